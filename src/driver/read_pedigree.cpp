@@ -1,0 +1,197 @@
+// The pedigree file: line 1 is free text; then one person per line, families
+// on consecutive lines (father, mother, then the children). A line holds four
+// integers (the family identifier first), the trait, and two alleles per
+// marker. Blank lines are ignored wherever they stand.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/read_input.h"
+#include "driver/text_input.h"
+#include "numeric/run_stop.h"
+
+namespace hapshare {
+
+namespace {
+
+struct person_record {
+    int line;
+    int family_id;
+    double trait;
+};
+
+struct family_extent {
+    int first_person;  // index into the person records
+    int person_lines;
+};
+
+std::string family_label(int family, int id) {
+    return "family " + std::to_string(family) + " (identifier " + std::to_string(id) + ")";
+}
+
+// Closes a family: it needs a father, a mother and at least one child.
+void check_family(const std::string& file, const std::vector<person_record>& persons, const family_extent& f,
+                  int family) {
+    const person_record& first = persons[f.first_person];
+    if (f.person_lines == 1)
+        input_error(file, first.line,
+                    family_label(family, first.family_id) +
+                        " has only one person line; a family needs a father, a mother and at least one child");
+    if (f.person_lines == 2)
+        input_error(file, first.line,
+                    family_label(family, first.family_id) +
+                        " has no children; a family needs a father, a mother and at least one child");
+}
+
+std::string value_label(int index) {
+    if (index == 1) return "the family identifier";
+    if (index <= 4) return "identifier value " + std::to_string(index);
+    return "value " + std::to_string(index);
+}
+
+}  // namespace
+
+void read_pedigree(const run_parameters& p, family_store& s) {
+    const std::string& file = p.data_file;
+    std::string contents;
+    if (!read_whole_file(file, contents))
+        stop_run("can't open the file " + file + " for reading in current directory\n", 1);
+    const int m = p.marker_count;
+    const std::size_t values_per_line = 5 + 2 * static_cast<std::size_t>(m);
+
+    text_cursor cursor{contents};
+    skip_lines(cursor, 1);
+    int last_line = 1;
+    std::vector<std::pair<int, std::string_view>> lines;  // person lines with their numbers
+    for (; !at_end(cursor); skip_lines(cursor, 1)) {
+        const std::string_view text = current_line(cursor);
+        last_line = cursor.line;
+        if (is_blank(text)) continue;
+        if (static_cast<int>(lines.size()) == p.person_count)
+            input_error(file, cursor.line,
+                        "the file holds more than " + std::to_string(p.person_count) +
+                            " person lines, but person_count in parameters is " + std::to_string(p.person_count));
+        lines.emplace_back(cursor.line, text);
+    }
+    if (static_cast<int>(lines.size()) < p.person_count)
+        input_error(file, last_line,
+                    "the file holds " + std::to_string(lines.size()) +
+                        " person lines, but person_count in parameters is " + std::to_string(p.person_count));
+
+    std::vector<person_record> persons;
+    persons.reserve(lines.size());
+    std::vector<int> alleles;  // 2 * M per person, in file order
+    alleles.reserve(lines.size() * 2 * static_cast<std::size_t>(m));
+    std::vector<family_extent> families;
+
+    for (const auto& [line, text] : lines) {
+        const std::vector<std::string_view> words = split_words(text);
+        if (words.size() != values_per_line)
+            input_error(file, line,
+                        "expected " + std::to_string(values_per_line) + " values (4 identifiers, the trait and 2 x " +
+                            std::to_string(m) + " alleles), found " + std::to_string(words.size()));
+        int ids[4];
+        for (int v = 0; v < 4; ++v)
+            if (!parse_int(words[v], ids[v]))
+                input_error(file, line, "expected " + value_label(v + 1) + " (an integer), found " + quoted(words[v]));
+
+        const bool opens_family = persons.empty() || persons.back().family_id != ids[0];
+        if (opens_family) {
+            if (!families.empty()) check_family(file, persons, families.back(), static_cast<int>(families.size()));
+            families.push_back({static_cast<int>(persons.size()), 0});
+        }
+        family_extent& family = families.back();
+        ++family.person_lines;
+        const bool is_child = family.person_lines > 2;
+        const int family_number = static_cast<int>(families.size());
+
+        double trait = 0;
+        if (!parse_real(words[4], trait))
+            input_error(file, line, "expected the trait (a number), found " + quoted(words[4]));
+        if (is_child && !std::isfinite(trait))
+            input_error(file, line,
+                        "the trait of child " + std::to_string(family.person_lines - 2) + " of " +
+                            family_label(family_number, ids[0]) + " must be a finite number, found " +
+                            quoted(words[4]));
+
+        for (int j = 1; j <= m; ++j) {
+            for (int k = 0; k < 2; ++k) {
+                const std::size_t w = 5 + 2 * static_cast<std::size_t>(j - 1) + k;
+                int allele = 0;
+                if (!parse_int(words[w], allele))
+                    input_error(file, line,
+                                "expected allele " + std::to_string(k + 1) + " of marker " + std::to_string(j) +
+                                    " (an integer), found " + quoted(words[w]));
+                const int alleles_here = p.allele_count[j];
+                if (allele < -1 || allele >= alleles_here)
+                    input_error(file, line,
+                                "allele " + std::to_string(allele) + " at marker " + std::to_string(j) + " of " +
+                                    family_label(family_number, ids[0]) + ", person line " +
+                                    std::to_string(family.person_lines) + " of the family, lies outside -1.." +
+                                    std::to_string(alleles_here - 1) + " (the marker has " +
+                                    std::to_string(alleles_here) + " alleles)");
+                alleles.push_back(allele);
+            }
+        }
+        persons.push_back({line, ids[0], trait});
+    }
+    check_family(file, persons, families.back(), static_cast<int>(families.size()));
+
+    const int f_count = static_cast<int>(families.size());
+    s.family_count = f_count;
+    s.child_count = int_vector(1, f_count);
+    s.first_line = int_vector(1, f_count);
+    s.max_children = 0;
+    for (int f = 1; f <= f_count; ++f) {
+        s.child_count[f] = families[f - 1].person_lines - 2;
+        s.first_line[f] = persons[families[f - 1].first_person].line;
+        if (s.child_count[f] > s.max_children) s.max_children = s.child_count[f];
+    }
+    s.father_a = int_matrix(1, f_count, 1, m);
+    s.father_b = int_matrix(1, f_count, 1, m);
+    s.mother_a = int_matrix(1, f_count, 1, m);
+    s.mother_b = int_matrix(1, f_count, 1, m);
+    s.child_a = d3tensor(1, f_count, 1, s.max_children, 1, m);
+    s.child_b = d3tensor(1, f_count, 1, s.max_children, 1, m);
+    s.trait = matrix(1, f_count, 1, s.max_children);
+
+    for (int f = 1; f <= f_count; ++f) {
+        const family_extent& family = families[f - 1];
+        for (int k = 0; k < family.person_lines; ++k) {
+            const std::size_t person = static_cast<std::size_t>(family.first_person + k);
+            const int* pair = alleles.data() + person * 2 * static_cast<std::size_t>(m);
+            ranged_view<int> a, b;
+            if (k == 0) {
+                a = s.father_a[f];
+                b = s.father_b[f];
+            } else if (k == 1) {
+                a = s.mother_a[f];
+                b = s.mother_b[f];
+            } else {
+                a = s.child_a[f][k - 1];
+                b = s.child_b[f][k - 1];
+                s.trait[f][k - 1] = persons[person].trait;
+            }
+            for (int j = 1; j <= m; ++j) {
+                a[j] = pair[2 * (j - 1)];
+                b[j] = pair[2 * (j - 1) + 1];
+            }
+        }
+    }
+}
+
+void centre_traits(family_store& s) {
+    double sum = 0;
+    double count = 0;
+    for (int f = 1; f <= s.family_count; ++f)
+        for (int c = 1; c <= s.child_count[f]; ++c) {
+            sum += s.trait[f][c];
+            count += 1;
+        }
+    if (count == 0) return;
+    const double mean = sum / count;
+    for (int f = 1; f <= s.family_count; ++f)
+        for (int c = 1; c <= s.child_count[f]; ++c) s.trait[f][c] -= mean;
+}
+
+}  // namespace hapshare

@@ -1,0 +1,45 @@
+#pragma once
+// Line-oriented reading of the program's text files. A file is read whole
+// into memory; a cursor walks it line by line. Lines end at '\n'; a '\r'
+// before it (Windows line endings) counts as white space, and the last line
+// needs no newline.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hapshare {
+
+// Reads the whole file; false when it cannot be opened or read (a directory
+// in place of a file included).
+bool read_whole_file(const std::string& path, std::string& contents);
+
+struct text_cursor {
+    std::string_view text;
+    std::size_t offset = 0;  // start of the unread part
+    int line = 1;            // number of the line holding `offset`
+};
+
+// Consumes characters through n newlines, or to the end of the text.
+void skip_lines(text_cursor& cursor, int n);
+// The unread part of the current line, without its newline.
+std::string_view current_line(const text_cursor& cursor);
+bool at_end(const text_cursor& cursor);
+
+// The white-space separated words of a line.
+std::vector<std::string_view> split_words(std::string_view line);
+bool is_blank(std::string_view line);
+
+// Whole-word numbers: the word must be exactly a number, with nothing after
+// it. parse_int takes an optional sign and decimal digits within 32 bits;
+// parse_real takes decimal and exponent notation and also nan and inf, which
+// callers reject with their own message where a finite value is needed.
+bool parse_int(std::string_view word, int& value);
+bool parse_real(std::string_view word, double& value);
+
+// A word quoted for a message, cut short when very long.
+std::string quoted(std::string_view word);
+
+// Ends the run with "<file> line <n>: <what>" on standard output, status 1.
+[[noreturn]] void input_error(const std::string& file, int line, const std::string& what);
+
+}  // namespace hapshare

@@ -1,0 +1,89 @@
+#include "numeric/coding.h"
+
+namespace hapshare {
+
+int int_vector_equal(int_row a, int_row b, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (a[i] != b[i]) return 0;
+    return 1;
+}
+
+void int_vector_copy(int_row source, int_row_out destination, int n) {
+    for (int i = 1; i <= n; ++i) destination[i] = source[i];
+}
+
+int int_power(int base, int exponent) {
+    int result = 1;
+    for (int i = 1; i <= exponent; ++i) result *= base;
+    return result;
+}
+
+int encode_haplotype(int_row a, int n, int_row r) {
+    int code = a[1];
+    int weight = 1;
+    for (int i = 2; i <= n; ++i) {
+        weight *= r[i - 1];
+        code += a[i] * weight;
+    }
+    return code;
+}
+
+void decode_haplotype(int code, int_row_out a, int n, int_row r) {
+    int product = 1;
+    for (int i = 1; i <= n; ++i) product *= r[i];
+    int weight = product / r[n];
+    int x = code;
+    for (int i = 1; i <= n; ++i) {
+        const int p = n - i + 1;
+        a[p] = x / weight;
+        x -= a[p] * weight;
+        if (i < n) weight /= r[n - i];
+    }
+}
+
+int pair_fits_genotype(int a, int b, int s, int t) {
+    if (s != -1 && t != -1) return (a == s && b == t) || (a == t && b == s);
+    if (s != -1) return a == s || b == s;
+    if (t != -1) return a == t || b == t;
+    return 1;
+}
+
+int mendelian_consistent(int a, int b, int p, int q, int s, int t) {
+    if (s != -1 && t != -1) {
+        const auto forms = [s, t](int x, int y) { return (x == s && y == t) || (x == t && y == s); };
+        return forms(a, p) || forms(a, q) || forms(b, p) || forms(b, q);
+    }
+    if (s == -1 && t != -1) return t == a || t == b || t == p || t == q;
+    if (s != -1) return s == a || s == b || s == p || s == q;
+    return 1;
+}
+
+int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int n, int limit) {
+    int total = 0;
+    for (int j = 1; j <= n; ++j) {
+        const int a = h1[j], b = h2[j], s = g1[j], t = g2[j];
+        const int untyped = (a == -1) + (b == -1) + (s == -1) + (t == -1);
+        if (untyped == 0) {
+            if ((a == s && b == t) || (a == t && b == s)) {
+            } else if (a != s && a != t && b != s && b != t) {
+                total += 2;
+            } else {
+                total += 1;
+            }
+        } else if (untyped == 1) {
+            if ((a == -1 && b != s && b != t) || (b == -1 && a != s && a != t) || (s == -1 && t != a && t != b) ||
+                (t == -1 && s != a && s != b))
+                total += 1;
+        }
+        if (total > limit) return 0;
+    }
+    return 1;
+}
+
+int int_vector_distance(int_row a, int_row b, int n) {
+    int total = 0;
+    for (int i = 1; i <= n; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    return total;
+}
+
+}  // namespace hapshare

@@ -1,0 +1,39 @@
+#pragma once
+// Small pure functions over 1-based integer vectors and allele pairs: vector
+// equality, copy and distance, an integer power, the mixed-radix haplotype
+// code, and the genotype consistency tests that understand the untyped allele
+// code -1. Truth values are 1 and 0.
+#include "numeric/index_arrays.h"
+
+namespace hapshare {
+
+using int_row = ranged_view<const int>;
+using int_row_out = ranged_view<int>;
+
+// 1 when a[i] == b[i] for every i in 1..n (n < 1 gives 1).
+int int_vector_equal(int_row a, int_row b, int n);
+// destination[i] = source[i] for i in 1..n.
+void int_vector_copy(int_row source, int_row_out destination, int n);
+// base to the power exponent; an exponent below 1 gives 1.
+int int_power(int base, int exponent);
+
+// a[1] + a[2]*r[1] + a[3]*r[1]*r[2] + ...; marker 1 is the least significant
+// digit. The caller keeps the product of the radices below 2^31.
+int encode_haplotype(int_row a, int n, int_row r);
+// Writes the n digits of `code` into a[1..n] (the inverse of encode_haplotype
+// for 0 <= code < product of radices; excess stays in digit n).
+void decode_haplotype(int code, int_row_out a, int n, int_row r);
+
+// Whether the candidate pair (a, b) agrees with the possibly partly untyped
+// genotype (s, t).
+int pair_fits_genotype(int a, int b, int s, int t);
+// Whether a child (s, t) can take one allele from parent (a, b) and one from
+// parent (p, q).
+int mendelian_consistent(int a, int b, int p, int q, int s, int t);
+// 1 when the summed allele mismatches of the pair (h1, h2) against the
+// genotype (g1, g2) over markers 1..n never exceed `limit`.
+int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int n, int limit);
+// Sum over i in 1..n of |a[i] - b[i]|.
+int int_vector_distance(int_row a, int_row b, int n);
+
+}  // namespace hapshare

@@ -1,0 +1,24 @@
+#include "numeric/run_stop.h"
+
+#include <cstdio>
+
+namespace hapshare {
+
+void stop_run(std::string text, int status) {
+    throw run_stop{std::move(text), false, status};
+}
+
+void run_error(const std::string& message) {
+    throw run_stop{"Numerical Recipes run-time error...\n" + message + "\n...now exiting to system...\n", true,
+                   1};
+}
+
+int report_run_stop(const run_stop& stop) {
+    std::fflush(stdout);
+    std::FILE* stream = stop.to_stderr ? stderr : stdout;
+    std::fputs(stop.text.c_str(), stream);
+    std::fflush(stream);
+    return stop.status;
+}
+
+}  // namespace hapshare

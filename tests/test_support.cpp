@@ -1,0 +1,54 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace hapshare::testing {
+
+temp_dir::temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hapshare-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void temp_dir::write(const std::string& name, const std::string& contents) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << contents;
+}
+
+std::string temp_dir::read(const std::string& name) const { return read_file(path_ / name); }
+
+bool temp_dir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+run_result run_program(const std::filesystem::path& dir) {
+    const std::filesystem::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
+    const std::string command = "cd '" + dir.string() + "' && '" HAPSHARE_BINARY "' </dev/null >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    run_result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_file(out);
+    result.err = read_file(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}
+
+}  // namespace hapshare::testing

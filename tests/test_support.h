@@ -1,0 +1,49 @@
+#pragma once
+// Shared test helpers: temporary run directories and running the real program.
+#include <filesystem>
+#include <string>
+
+namespace hapshare::testing {
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& contents) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs the hapshare binary in `dir` with standard input at its end.
+run_result run_program(const std::filesystem::path& dir);
+
+// Runs `body` with the working directory set to `dir`, then restores it.
+template <class Body>
+void in_directory(const std::filesystem::path& dir, Body body) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    try {
+        body();
+    } catch (...) {
+        std::filesystem::current_path(previous);
+        throw;
+    }
+    std::filesystem::current_path(previous);
+}
+
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace hapshare::testing
