@@ -15,28 +15,34 @@ namespace {
 struct parameter_reader {
     const std::string& file;
     text_cursor cursor;
+    int line = 1;  // the line the layout expects next, counted on past the end of a short file
+
+    void skip(int n) {
+        skip_lines(cursor, n);
+        line += n;
+    }
 
     // The words of the value line at the cursor; rejects a missing or empty line.
     std::vector<std::string_view> value_words(const std::string& what) const {
-        if (at_end(cursor)) input_error(file, cursor.line, "expected " + what + ", found the end of the file");
+        if (at_end(cursor)) input_error(file, line, "expected " + what + ", found the end of the file");
         std::vector<std::string_view> words = split_words(current_line(cursor));
-        if (words.empty()) input_error(file, cursor.line, "expected " + what + ", found an empty line");
+        if (words.empty()) input_error(file, line, "expected " + what + ", found an empty line");
         return words;
     }
 
     int integer(std::string_view word, const std::string& what) const {
         int value = 0;
         if (!parse_int(word, value))
-            input_error(file, cursor.line, "expected " + what + " (an integer), found " + quoted(word));
+            input_error(file, line, "expected " + what + " (an integer), found " + quoted(word));
         return value;
     }
 
     double real(std::string_view word, const std::string& what) const {
         double value = 0;
         if (!parse_real(word, value))
-            input_error(file, cursor.line, "expected " + what + " (a number), found " + quoted(word));
+            input_error(file, line, "expected " + what + " (a number), found " + quoted(word));
         if (!std::isfinite(value))
-            input_error(file, cursor.line, what + " must be a finite number, found " + quoted(word));
+            input_error(file, line, what + " must be a finite number, found " + quoted(word));
         return value;
     }
 
@@ -44,7 +50,7 @@ struct parameter_reader {
 
     int at_least(int value, int minimum, const std::string& what) const {
         if (value < minimum)
-            input_error(file, cursor.line,
+            input_error(file, line,
                         what + " must be at least " + std::to_string(minimum) + ", found " + std::to_string(value));
         return value;
     }
@@ -57,9 +63,9 @@ struct parameter_reader {
         double ignored = 0;
         while (numbers < words.size() && parse_real(words[numbers], ignored)) ++numbers;
         if (numbers < static_cast<std::size_t>(count) && numbers < words.size())
-            input_error(file, cursor.line, "expected " + what + ", found " + quoted(words[numbers]));
+            input_error(file, line, "expected " + what + ", found " + quoted(words[numbers]));
         if (numbers != static_cast<std::size_t>(count))
-            input_error(file, cursor.line,
+            input_error(file, line,
                         "expected " + std::to_string(count) + " " + what.substr(what.find(' ') + 1) +
                             " (marker_count), found " + std::to_string(numbers));
         return words;
@@ -74,27 +80,27 @@ void read_parameters(const std::string& parameters_path, run_parameters& p) {
         stop_run("can't open the file " + parameters_path + " for reading in current directory\n", 1);
     parameter_reader in{parameters_path, text_cursor{contents}};
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     p.analysis_mode = in.integer_line("analysis_mode");
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     {
         const auto words = in.value_words("the data file and the output file names");
         if (words.size() < 2)
-            input_error(parameters_path, in.cursor.line,
+            input_error(parameters_path, in.line,
                         "expected the data file and the output file names, found only " + quoted(words[0]));
         p.data_file = std::string(words[0]);
         p.output_file = std::string(words[1]);
     }
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     p.trait_mode = in.integer_line("trait_mode");
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     const int m = in.at_least(in.integer_line("marker_count"), 1, "marker_count");
     p.marker_count = m;
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     {
         const auto words = in.list_words(m, "the marker positions");
         p.position = dvector(1, m);
@@ -102,13 +108,13 @@ void read_parameters(const std::string& parameters_path, run_parameters& p) {
             p.position[i] = in.real(words[i - 1], "marker position " + std::to_string(i)) / 100000;
         for (int i = 2; i <= m; ++i)
             if (p.position[i] < p.position[i - 1])
-                input_error(parameters_path, in.cursor.line,
+                input_error(parameters_path, in.line,
                             "marker positions must not decrease, but marker " + std::to_string(i) + " (" +
                                 std::string(words[i - 1]) + ") lies before marker " + std::to_string(i - 1) + " (" +
                                 std::string(words[i - 2]) + ")");
     }
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     {
         const auto words = in.list_words(m, "the allele counts");
         p.allele_count = int_vector(1, m);
@@ -118,21 +124,21 @@ void read_parameters(const std::string& parameters_path, run_parameters& p) {
         }
     }
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     p.replicate_count = in.integer_line("replicate_count");
     if (p.analysis_mode == 2) in.at_least(p.replicate_count, 1, "replicate_count");
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     p.person_count = in.at_least(in.integer_line("person_count"), 1, "person_count");
 
-    skip_lines(in.cursor, 3);
+    in.skip(3);
     p.segment_length = in.at_least(in.integer_line("segment_length"), 1, "segment_length");
 
-    skip_lines(in.cursor, 2);
+    in.skip(2);
     p.merge_switch = in.integer_line("merge_switch");
 
     if (p.merge_switch == 1) {
-        skip_lines(in.cursor, 2);
+        in.skip(2);
         p.rare_cutoff = in.real(in.value_words("rare_cutoff")[0], "rare_cutoff");
     }
 }

@@ -1,0 +1,180 @@
+// Inputs the program must refuse: each case runs the real program on a
+// modified copy of a small valid run and expects one line on standard output,
+// exit status 1, no new file and every input file unchanged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace hapshare {
+namespace {
+
+using testing::run_program;
+using testing::temp_dir;
+
+std::vector<std::string> base_parameters() {
+    return {"hapshare test run", "analysis mode", "2", "files", "ped.txt out.txt", "trait mode", "0",
+            "markers", "2", "positions", "100000 200000", "alleles", "2 2", "replicates", "10",
+            "persons", "7", "segment", "length", "2", "merge", "0"};
+}
+
+const std::vector<std::string> base_pedigree = {
+    "fam id fa mo trait alleles",  "1 1 0 0 0 0 1 0 1", "1 2 0 0 0 0 0 1 1",   "1 3 1 2 1.5 0 0 0 1",
+    "2 4 0 0 0 1 1 0 0",           "2 5 0 0 0 0 1 0 1", "2 6 4 5 2.0 0 1 0 0", "2 7 4 5 -1.0 1 1 0 1"};
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+struct bad_case {
+    const char* name;
+    std::map<int, std::string> parameter_lines;  // line number -> new text ("<cut>" ends the file before it)
+    std::map<int, std::string> pedigree_lines;
+    std::string expected;
+    std::string data_name = "ped.txt";  // where the pedigree is written
+};
+
+std::vector<std::string> edited(std::vector<std::string> lines, const std::map<int, std::string>& edits) {
+    for (const auto& [number, text] : edits) {
+        if (text == "<cut>") {
+            lines.resize(static_cast<std::size_t>(number - 1));
+            break;
+        }
+        if (number > static_cast<int>(lines.size())) lines.resize(static_cast<std::size_t>(number));
+        lines[static_cast<std::size_t>(number - 1)] = text;
+    }
+    return lines;
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? testing::read_file(entry.path()) : std::string("<directory>");
+    return files;
+}
+
+void expect_rejected(const temp_dir& dir, const std::string& expected, const std::string& name) {
+    const auto before = snapshot(dir.path());
+    const auto result = run_program(dir.path());
+    EXPECT_EQ(result.out, expected) << name;
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "") << name;
+    EXPECT_EQ(snapshot(dir.path()), before) << name << ": a file was written or changed";
+}
+
+TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
+    const std::string long_name(5000, 'x');
+    const std::vector<bad_case> cases = {
+        {"empty parameters", {{1, "<cut>"}}, {}, "parameters line 3: expected analysis_mode, found the end of the file\n"},
+        {"truncated after marker count", {{10, "<cut>"}}, {},
+         "parameters line 11: expected the marker positions, found the end of the file\n"},
+        {"truncated before segment length", {{18, "<cut>"}}, {},
+         "parameters line 20: expected segment_length, found the end of the file\n"},
+        {"truncated before merge switch", {{22, "<cut>"}}, {},
+         "parameters line 22: expected merge_switch, found the end of the file\n"},
+        {"word for analysis mode", {{3, "two"}}, {}, "parameters line 3: expected analysis_mode (an integer), found \"two\"\n"},
+        {"fraction for an integer", {{7, "0.5"}}, {}, "parameters line 7: expected trait_mode (an integer), found \"0.5\"\n"},
+        {"empty value line", {{9, ""}}, {}, "parameters line 9: expected marker_count, found an empty line\n"},
+        {"no markers", {{9, "0"}}, {}, "parameters line 9: marker_count must be at least 1, found 0\n"},
+        {"negative markers", {{9, "-3"}}, {}, "parameters line 9: marker_count must be at least 1, found -3\n"},
+        {"marker count beyond 32 bits", {{9, "3000000000"}}, {},
+         "parameters line 9: expected marker_count (an integer), found \"3000000000\"\n"},
+        {"a billion markers", {{9, "1000000000"}}, {},
+         "parameters line 11: expected 1000000000 marker positions (marker_count), found 2\n"},
+        {"too few positions", {{11, "100000"}}, {}, "parameters line 11: expected 2 marker positions (marker_count), found 1\n"},
+        {"too many positions", {{11, "100000 200000 300000"}}, {},
+         "parameters line 11: expected 2 marker positions (marker_count), found 3\n"},
+        {"word among positions", {{11, "100000 far"}}, {}, "parameters line 11: expected the marker positions, found \"far\"\n"},
+        {"nan position", {{11, "100000 nan"}}, {}, "parameters line 11: marker position 2 must be a finite number, found \"nan\"\n"},
+        {"infinite position", {{11, "-inf 100"}}, {}, "parameters line 11: marker position 1 must be a finite number, found \"-inf\"\n"},
+        {"decreasing positions", {{11, "200000 100000"}}, {},
+         "parameters line 11: marker positions must not decrease, but marker 2 (100000) lies before marker 1 (200000)\n"},
+        {"too few allele counts", {{13, "2"}}, {}, "parameters line 13: expected 2 allele counts (marker_count), found 1\n"},
+        {"zero allele count", {{13, "2 0"}}, {}, "parameters line 13: the allele count of marker 2 must be at least 1, found 0\n"},
+        {"no replicates", {{15, "0"}}, {}, "parameters line 15: replicate_count must be at least 1, found 0\n"},
+        {"no persons", {{17, "0"}}, {}, "parameters line 17: person_count must be at least 1, found 0\n"},
+        {"zero segment length", {{20, "0"}}, {}, "parameters line 20: segment_length must be at least 1, found 0\n"},
+        {"merge without cut-off", {{22, "1"}}, {}, "parameters line 24: expected rare_cutoff, found the end of the file\n"},
+        {"merge with word cut-off", {{22, "1"}, {24, "low"}}, {},
+         "parameters line 24: expected rare_cutoff (a number), found \"low\"\n"},
+        {"merge with nan cut-off", {{22, "1"}, {24, "nan"}}, {}, "parameters line 24: rare_cutoff must be a finite number, found \"nan\"\n"},
+        {"one file name", {{5, "ped.txt"}}, {},
+         "parameters line 5: expected the data file and the output file names, found only \"ped.txt\"\n"},
+        {"output is the data file", {{5, "ped.txt ./ped.txt"}}, {},
+         "parameters line 5: the output file ./ped.txt is the data file ped.txt; writing the report would overwrite it\n"},
+        {"output is the parameters file", {{5, "ped.txt ../" + std::string("DIR") + "/parameters"}}, {},
+         "parameters line 5: the output file ../DIR/parameters is the parameters file; writing the report would overwrite it\n"},
+        {"output is the merged table", {{5, "ped.txt mergerare.txt"}, {22, "1"}, {24, "0.05"}}, {},
+         "parameters line 5: the output file mergerare.txt is mergerare.txt, which merging overwrites with the merged table\n"},
+        {"data file is the merged table", {{5, "mergerare.txt out.txt"}, {22, "1"}, {24, "0.05"}}, {},
+         "parameters line 5: the data file mergerare.txt is mergerare.txt, which merging overwrites with the merged table\n",
+         "mergerare.txt"},
+        {"missing data file", {{5, "absent.txt out.txt"}}, {},
+         "can't open the file absent.txt for reading in current directory\n"},
+        {"directory as data file", {{5, "sub out.txt"}}, {}, "can't open the file sub for reading in current directory\n"},
+        {"very long data file name", {{5, long_name + " out.txt"}}, {},
+         "can't open the file " + long_name + " for reading in current directory\n"},
+        {"one person line too many", {{17, "6"}}, {},
+         "ped.txt line 8: the file holds more than 6 person lines, but person_count in parameters is 6\n"},
+        {"one person line too few", {{17, "8"}}, {},
+         "ped.txt line 8: the file holds 7 person lines, but person_count in parameters is 8\n"},
+        {"too few values", {}, {{4, "1 3 1 2 1.5 0 0 0"}},
+         "ped.txt line 4: expected 9 values (4 identifiers, the trait and 2 x 2 alleles), found 8\n"},
+        {"too many values", {}, {{4, "1 3 1 2 1.5 0 0 0 1 1"}},
+         "ped.txt line 4: expected 9 values (4 identifiers, the trait and 2 x 2 alleles), found 10\n"},
+        {"word as family identifier", {}, {{2, "A 1 0 0 0 0 1 0 1"}},
+         "ped.txt line 2: expected the family identifier (an integer), found \"A\"\n"},
+        {"word as allele", {}, {{3, "1 2 0 0 0 0 0 1 x"}},
+         "ped.txt line 3: expected allele 2 of marker 2 (an integer), found \"x\"\n"},
+        {"word as trait", {}, {{4, "1 3 1 2 tall 0 0 0 1"}}, "ped.txt line 4: expected the trait (a number), found \"tall\"\n"},
+        {"nan child trait", {}, {{7, "2 6 4 5 nan 0 1 0 0"}},
+         "ped.txt line 7: the trait of child 1 of family 2 (identifier 2) must be a finite number, found \"nan\"\n"},
+        {"infinite child trait", {}, {{8, "2 7 4 5 inf 1 1 0 1"}},
+         "ped.txt line 8: the trait of child 2 of family 2 (identifier 2) must be a finite number, found \"inf\"\n"},
+        {"allele above the marker's range", {}, {{5, "2 4 0 0 0 1 2 0 0"}},
+         "ped.txt line 5: allele 2 at marker 1 of family 2 (identifier 2), person line 1 of the family, lies outside -1..1 "
+         "(the marker has 2 alleles)\n"},
+        {"allele below -1", {}, {{4, "1 3 1 2 1.5 0 0 -2 1"}},
+         "ped.txt line 4: allele -2 at marker 2 of family 1 (identifier 1), person line 3 of the family, lies outside -1..1 "
+         "(the marker has 2 alleles)\n"},
+        {"family of one line", {{17, "8"}}, {{2, "9 0 0 0 0 0 1 0 1"}, {3, "1 1 0 0 0 0 1 0 1"}, {4, "1 2 0 0 0 0 0 1 1"},
+                                              {5, "1 3 1 2 1.5 0 0 0 1"}, {9, "2 7 4 5 -1.0 1 1 0 1"}, {6, "2 4 0 0 0 1 1 0 0"},
+                                              {7, "2 5 0 0 0 0 1 0 1"}, {8, "2 6 4 5 2.0 0 1 0 0"}},
+         "ped.txt line 2: family 1 (identifier 9) has only one person line; a family needs a father, a mother and at least "
+         "one child\n"},
+        {"family without children", {}, {{4, "3 3 1 2 1.5 0 0 0 1"}},
+         "ped.txt line 2: family 1 (identifier 1) has no children; a family needs a father, a mother and at least one child\n"},
+    };
+    for (const bad_case& c : cases) {
+        temp_dir dir;
+        std::vector<std::string> parameters = edited(base_parameters(), c.parameter_lines);
+        std::string expected = c.expected;
+        const std::string dir_name = dir.path().filename().string();
+        for (std::string* text : {&parameters[4], &expected}) {
+            const auto at = text->find("DIR");
+            if (at != std::string::npos) text->replace(at, 3, dir_name);
+        }
+        dir.write("parameters", join(parameters));
+        dir.write(c.data_name, join(edited(base_pedigree, c.pedigree_lines)));
+        std::filesystem::create_directory(dir.path() / "sub");
+        expect_rejected(dir, expected, c.name);
+    }
+}
+
+TEST(BadInput, MissingParametersFile) {
+    temp_dir dir;
+    const auto result = run_program(dir.path());
+    EXPECT_EQ(result.out, "can't open the file parameters for reading in current directory\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace hapshare
