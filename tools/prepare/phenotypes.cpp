@@ -8,6 +8,7 @@
 
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
+#include "prepare/report_text.h"
 
 namespace hapshare::prepare {
 
@@ -118,7 +119,7 @@ std::vector<trait_value> traits_from_file(const std::vector<source_person>& pers
         notes.push_back(std::to_string(without_line) + (without_line == 1 ? " person has" : " persons have") +
                         " no line in " + path + ": phenotype missing");
     if (unused > 0)
-        notes.push_back("ignored " + std::to_string(unused) + (unused == 1 ? " line" : " lines") + " of " + path +
+        notes.push_back("ignored " + count_of(unused, "line", "lines") + " of " + path +
                         " for persons not in the pedigree");
     return traits;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numeric/run_stop.h"
+#include "prepare/report_text.h"
 #include "prepare/plink_fam.h"
 #include "prepare/plink_map.h"
 #include "prepare/plink_text.h"
@@ -75,8 +76,8 @@ source_data read_plink_binary(const std::string& prefix, const marker_filter& fi
         }
         g.markers.push_back(std::move(m));
     }
-    d.description = "read " + std::to_string(persons) + " persons from " + fam_path + " and " +
-                    std::to_string(all.size()) + " markers from " + bim_path + " and " + bed_path;
+    d.description = "read " + count_of(persons, "person", "persons") + " from " + fam_path + " and " +
+                    count_of(all.size(), "marker", "markers") + " from " + bim_path + " and " + bed_path;
     return d;
 }
 

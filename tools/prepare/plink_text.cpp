@@ -6,6 +6,7 @@
 
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
+#include "prepare/report_text.h"
 #include "prepare/plink_fam.h"
 #include "prepare/plink_map.h"
 
@@ -59,8 +60,8 @@ source_data read_plink_text(const std::string& prefix, const marker_filter& filt
             }
         g.markers.push_back(std::move(m));
     }
-    d.description = "read " + std::to_string(d.persons.size()) + " persons from " + ped_path + " and " +
-                    std::to_string(all.size()) + " markers from " + map_path;
+    d.description = "read " + count_of(d.persons.size(), "person", "persons") + " from " + ped_path + " and " +
+                    count_of(all.size(), "marker", "markers") + " from " + map_path;
     return d;
 }
 

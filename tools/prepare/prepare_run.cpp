@@ -60,6 +60,17 @@ void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector
                         f.list_file + ": " + name_list(unknown));
 }
 
+[[noreturn]] void no_marker_left(const marker_filter& f, const marker_tally& t, int untyped) {
+    std::vector<std::string> reasons;
+    if (t.outside_region > 0) reasons.push_back(std::to_string(t.outside_region) + " lie outside the region " + f.region_text);
+    if (t.not_listed > 0) reasons.push_back(std::to_string(t.not_listed) + " are not in the marker list " + f.list_file);
+    if (t.negative_position > 0) reasons.push_back(std::to_string(t.negative_position) + " have a negative position");
+    if (untyped > 0) reasons.push_back(std::to_string(untyped) + " are untyped in every written person");
+    std::string why;
+    for (std::size_t i = 0; i < reasons.size(); ++i) why += (i > 0 ? ", " : "") + reasons[i];
+    option_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
+}
+
 // The genotype rows of the written persons, each once; names the written
 // persons without genotypes (a .fam person with no VCF sample).
 std::vector<int> written_rows(const source_data& d, const family_plan& plan, std::vector<std::string>& lines) {
@@ -120,7 +131,7 @@ std::string run_prepare(const prepare_options& o) {
     const std::vector<int> rows = written_rows(d, families, lines);
     const marker_plan markers = recode_markers(d.genotypes, rows);
     lines.insert(lines.end(), markers.notes.begin(), markers.notes.end());
-    if (markers.markers.empty()) option_error("no marker is left to write");
+    if (markers.markers.empty()) no_marker_left(filter, d.markers, markers.untyped);
 
     const prepared_run run{o, d, traits, families, markers};
     write_run_directory(run);

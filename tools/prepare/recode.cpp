@@ -44,6 +44,7 @@ marker_plan recode_markers(const genotype_table& g, const std::vector<int>& writ
         }
         plan.markers.push_back(std::move(out));
     }
+    plan.untyped = static_cast<int>(untyped.size());
     if (!untyped.empty())
         plan.notes.push_back("dropped " + count_of(untyped.size(), "marker", "markers") +
                              " at which no written person is typed: " + name_list(untyped));

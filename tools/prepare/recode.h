@@ -15,6 +15,7 @@ struct recoded_marker {
 
 struct marker_plan {
     std::vector<recoded_marker> markers;  // in written order: by position, ties in input order
+    int untyped = 0;  // markers dropped because no written person is typed at them
     std::vector<std::string> notes;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/run_stop.h"
+#include "prepare/report_text.h"
 #include "prepare/plink_fam.h"
 #include "prepare/plink_map.h"
 
@@ -63,8 +64,8 @@ std::vector<int> match_samples(const std::string& vcf_path, const bcf_hdr_t* hea
     }
     d.genotypes.row_count = rows;
     if (unmatched > 0)
-        d.notes.push_back("ignored " + std::to_string(unmatched) + (unmatched == 1 ? " sample" : " samples") +
-                          " of " + vcf_path + " without a person in the .fam");
+        d.notes.push_back("ignored " + count_of(unmatched, "sample", "samples") + " of " + vcf_path +
+                          " without a person in the .fam");
     return row_of;
 }
 
@@ -147,9 +148,9 @@ source_data read_vcf(const std::string& vcf_path, const std::string& fam_path, c
     }
     if (status < -1) stop_run(vcf_path + ": the file cannot be read after " + last + "\n", 1);
 
-    d.description = "read " + std::to_string(d.persons.size()) + " persons from " + fam_path + " and " +
-                    std::to_string(d.markers.read) + " markers of " + std::to_string(samples) + " samples from " +
-                    vcf_path;
+    d.description = "read " + count_of(d.persons.size(), "person", "persons") + " from " + fam_path + " and " +
+                    count_of(d.markers.read, "marker", "markers") + " of " + count_of(samples, "sample", "samples") +
+                    " from " + vcf_path;
     return d;
 }
 
