@@ -55,6 +55,17 @@ TEST(PreparePedigree, HalfSiblingsAreSplitPerCoupleAndOrdered) {
               "2\tH\tf\tm1\tc1 c3\n");
 }
 
+TEST(PreparePedigree, ChildrenWhoAllShareOnePhenotypeAreNoted) {
+    temp_dir dir;
+    const auto r = prepare_ped(dir,
+                               "X f 0 0 1 0 A A\nX m 0 0 2 0 A G\nX c1 f m 1 0 A A\nX c2 f m 1 0 A G\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nevery written child has the phenotype 0: the association test needs traits that vary "
+                         "(is the phenotype in another file? see --pheno)\n"),
+              std::string::npos)
+        << r.out;
+}
+
 // Every rejection names the file, the line and the family, and nothing is
 // written.
 TEST(PreparePedigree, FaultyPedigreesAreRejected) {

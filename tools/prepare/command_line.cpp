@@ -10,15 +10,19 @@ namespace hapshare::prepare {
 namespace {
 
 const char* const description =
-    "Writes a hapshare run directory from a PLINK fileset (text .ped + .map, or binary .bed + .bim + .fam) or "
-    "from a VCF/BCF file with a PLINK .fam file for the pedigree: the parameters file, the pedigree file, "
-    "alleles.tsv (each marker's allele codes with the original allele letters) and families.tsv (each family "
-    "number with its FID, parents and children). Then run hapshare in that directory.";
+    "Writes a directory hapshare can run in from a PLINK fileset (text .ped + .map, or binary\n"
+    ".bed + .bim + .fam) or from a VCF/BCF file with a PLINK .fam file for the pedigree:\n"
+    "  parameters     hapshare's run parameters\n"
+    "  pedigree.txt   the nuclear families, alleles coded 0..k-1 (-1 untyped)\n"
+    "  alleles.tsv    each marker's id, chromosome, position, and codes with their original alleles\n"
+    "  families.tsv   each family number with its FID, father, mother and children\n"
+    "Then run hapshare in that directory. The report on standard output says what was dropped and why.";
 
 const char* const footer =
-    "Pedigree: every child needs both parents in the file; a FID with several couples is split into one nuclear "
-    "family per couple; each family is written as father, mother, children. Children without a phenotype (-9 or "
-    "NA) are dropped, and families left without children. The markers must lie on one chromosome.";
+    "Pedigree: every child needs both parents in the file (same FID); a FID with several couples\n"
+    "(half siblings, several generations) is split into one nuclear family per couple, each written\n"
+    "father, mother, children. Children without a phenotype (-9 or NA) are dropped, then families\n"
+    "left without children. The markers must lie on one chromosome; they are written in position order.";
 
 }  // namespace
 
@@ -33,7 +37,7 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
     auto* bfile = app.add_option("--bfile", binary_prefix, "PLINK binary fileset PREFIX.bed + PREFIX.bim + PREFIX.fam")
                       ->type_name("PREFIX")
                       ->group("Input (one of --file, --bfile, --vcf)");
-    auto* vcf = app.add_option("--vcf", o.vcf_file, "VCF or BCF file, plain or bgzipped (needs --fam)")
+    auto* vcf = app.add_option("--vcf", o.vcf_file, "VCF or BCF file, plain or bgzipped")
                     ->type_name("FILE")
                     ->group("Input (one of --file, --bfile, --vcf)");
     auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples (matched by IID)")

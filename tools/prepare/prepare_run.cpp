@@ -71,6 +71,24 @@ void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector
     option_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
 }
 
+// A sixth column of placeholders (0 or 1 for everybody) passes every check
+// but leaves the test nothing to find; say so.
+void note_constant_traits(const std::vector<trait_value>& traits, const family_plan& plan,
+                          std::vector<std::string>& lines) {
+    double first = 0, value = 0;
+    bool seen = false;
+    for (const nuclear_family& f : plan.families)
+        for (int c : f.children) {
+            parse_real(traits[c].text, value);
+            if (seen && value != first) return;
+            first = value;
+            seen = true;
+        }
+    if (seen)
+        lines.push_back("every written child has the phenotype " + traits[plan.families[0].children[0]].text +
+                        ": the association test needs traits that vary (is the phenotype in another file? see --pheno)");
+}
+
 // The genotype rows of the written persons, each once; names the written
 // persons without genotypes (a .fam person with no VCF sample).
 std::vector<int> written_rows(const source_data& d, const family_plan& plan, std::vector<std::string>& lines) {
@@ -127,6 +145,8 @@ std::string run_prepare(const prepare_options& o) {
     lines.insert(lines.end(), families.notes.begin(), families.notes.end());
     if (families.families.empty())
         option_error("no family is left to write: a family needs a father, a mother and a child with a phenotype");
+
+    note_constant_traits(traits, families, lines);
 
     const std::vector<int> rows = written_rows(d, families, lines);
     const marker_plan markers = recode_markers(d.genotypes, rows);
