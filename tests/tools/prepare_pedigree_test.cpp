@@ -19,14 +19,18 @@ testing::prepare_result prepare_ped(const temp_dir& dir, const std::string& ped)
     return run_prepare_in(dir.path(), {"--file", "x", "--out", "run"});
 }
 
-// Half siblings (f with m1 and with m2), listed in no useful order: one
-// family per couple, in the order of each couple's first child, each written
-// father, mother, children. f is written twice. The father's half-typed
-// genotype keeps its typed allele.
+// Half siblings (f with m1 and with m2), listed in no useful order, with
+// another FID's family between them: one family per couple, a FID's couples
+// together in the order of each couple's first child, the FIDs in the order
+// they first appear; each family written father, mother, children. f is
+// written twice. The father's half-typed genotype keeps its typed allele.
 TEST(PreparePedigree, HalfSiblingsAreSplitPerCoupleAndOrdered) {
     temp_dir dir;
     const auto r = prepare_ped(dir,
                                "H c2 f m2 2 2.0 A G\n"
+                               "K kf 0 0 1 -9 A A\n"
+                               "K km 0 0 2 -9 A A\n"
+                               "K kc kf km 1 5 A A\n"
                                "H f 0 0 1 -9 A 0\n"
                                "H c1 f m1 1 1.0 A A\n"
                                "H m1 0 0 2 -9 A A\n"
@@ -34,11 +38,11 @@ TEST(PreparePedigree, HalfSiblingsAreSplitPerCoupleAndOrdered) {
                                "H m2 0 0 2 -9 G G\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
-              "read 6 persons from x.ped and 1 marker from x.map\n"
+              "read 9 persons from x.ped and 1 marker from x.map\n"
               "split family H into 2 nuclear families, one per couple: f x m2, f x m1\n"
               "wrote 1 person in more than one family (a parent of two couples, or a child of one and a parent of "
               "another): H/f\n"
-              "wrote 2 families, 3 children and 1 marker to run (parameters, pedigree.txt, alleles.tsv, "
+              "wrote 3 families, 4 children and 1 marker to run (parameters, pedigree.txt, alleles.tsv, "
               "families.tsv)\n");
     EXPECT_EQ(dir.read("run/pedigree.txt"),
               "family person father mother trait, then two allele codes per marker (letters in alleles.tsv)\n"
@@ -48,11 +52,15 @@ TEST(PreparePedigree, HalfSiblingsAreSplitPerCoupleAndOrdered) {
               "2 4 0 0 nan -1 0\n"
               "2 5 0 0 nan 0 0\n"
               "2 6 4 5 1.0 0 0\n"
-              "2 7 4 5 3.0 0 0\n");
+              "2 7 4 5 3.0 0 0\n"
+              "3 8 0 0 nan 0 0\n"
+              "3 9 0 0 nan 0 0\n"
+              "3 10 8 9 5 0 0\n");
     EXPECT_EQ(dir.read("run/families.tsv"),
               "family\tfid\tfather\tmother\tchildren\n"
               "1\tH\tf\tm2\tc2\n"
-              "2\tH\tf\tm1\tc1 c3\n");
+              "2\tH\tf\tm1\tc1 c3\n"
+              "3\tK\tkf\tkm\tkc\n");
 }
 
 TEST(PreparePedigree, ChildrenWhoAllShareOnePhenotypeAreNoted) {
