@@ -237,7 +237,8 @@ TEST(PreparePlink, SelectionsThatLeaveNothingOrCannotBeReadAreRejected) {
     } cases[] = {
         {{"--region", "1:5-2"},
          "hapshare-prepare: --region \"1:5-2\" is not CHR or CHR:FROM-TO (base pairs, FROM at most TO)\n"},
-        {{"--region", "1:5"}, "hapshare-prepare: --region \"1:5\" is not CHR or CHR:FROM-TO (base pairs, FROM at most TO)\n"},
+        {{"--region", "1:5"},
+         "hapshare-prepare: --region \"1:5\" is not CHR or CHR:FROM-TO (base pairs, FROM at most TO)\n"},
         {{"--region", "2"},
          "hapshare-prepare: no marker is left to write: of the 5 markers read, 5 lie outside the region 2\n"},
         {{"--markers", "empty.txt"}, "empty.txt: the marker list holds no marker id\n"},

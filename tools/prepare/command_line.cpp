@@ -85,7 +85,8 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
         ->capture_default_str()
         ->group("Analysis");
     bool keep_traits = false, no_test = false;
-    app.add_flag("--no-centre", keep_traits, "keep the traits as they are (default: centre them on the children's mean)")
+    app.add_flag("--no-centre", keep_traits,
+                 "keep the traits as they are (default: centre them on the children's mean)")
         ->group("Analysis");
     auto* merge = app.add_flag("--merge", o.merge, "merge rare haplotypes into their nearest common one")
                       ->group("Analysis");

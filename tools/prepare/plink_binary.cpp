@@ -37,8 +37,8 @@ file_handle open_bed(const std::string& path, std::size_t marker_count, std::siz
     const std::size_t expected = 3 + marker_count * block_bytes;
     if (size < 0 || static_cast<std::size_t>(size) != expected)
         bed_error(path, "holds " + std::to_string(size) + " bytes, but " + std::to_string(marker_count) +
-                            " markers of the .bim and " + std::to_string(block_bytes) + " bytes each for the persons of the .fam need " +
-                            std::to_string(expected));
+                            " markers of the .bim and " + std::to_string(block_bytes) +
+                            " bytes each for the persons of the .fam need " + std::to_string(expected));
     return file;
 }
 

@@ -32,7 +32,8 @@ std::vector<source_marker> read_marker_lines(const std::string& path, const std:
         if (words.empty()) continue;
         const int column = position_of(words.size());
         if (column < 0)
-            input_error(path, cursor.line, "expected " + layout + ", found " + std::to_string(words.size()) + " columns");
+            input_error(path, cursor.line,
+                        "expected " + layout + ", found " + std::to_string(words.size()) + " columns");
         source_marker m;
         m.chromosome = std::string(words[0]);
         m.position = parse_position(path, cursor.line, words[column]);

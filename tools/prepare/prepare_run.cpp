@@ -20,16 +20,16 @@ namespace hapshare::prepare {
 
 namespace {
 
-[[noreturn]] void option_error(const std::string& what) { stop_run("hapshare-prepare: " + what + "\n", 1); }
+[[noreturn]] void prepare_error(const std::string& what) { stop_run("hapshare-prepare: " + what + "\n", 1); }
 
 void check_file_name(const std::string& option, const std::string& name) {
-    if (name.empty()) option_error(option + " must not be empty");
+    if (name.empty()) prepare_error(option + " must not be empty");
     for (char c : name)
         if (c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            option_error(option + " " + quoted(name) +
+            prepare_error(option + " " + quoted(name) +
                          " must be a plain file name (no blanks, no directories): it is written in the run directory");
     for (const std::string reserved : {"parameters", "mergerare.txt", alleles_file_name, families_file_name})
-        if (name == reserved) option_error(option + " must not be " + reserved + ", a file of the run directory");
+        if (name == reserved) prepare_error(option + " must not be " + reserved + ", a file of the run directory");
 }
 
 source_data read_source(const prepare_options& o, const marker_filter& filter) {
@@ -62,13 +62,15 @@ void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector
 
 [[noreturn]] void no_marker_left(const marker_filter& f, const marker_tally& t, int untyped) {
     std::vector<std::string> reasons;
-    if (t.outside_region > 0) reasons.push_back(std::to_string(t.outside_region) + " lie outside the region " + f.region_text);
-    if (t.not_listed > 0) reasons.push_back(std::to_string(t.not_listed) + " are not in the marker list " + f.list_file);
+    if (t.outside_region > 0)
+        reasons.push_back(std::to_string(t.outside_region) + " lie outside the region " + f.region_text);
+    if (t.not_listed > 0)
+        reasons.push_back(std::to_string(t.not_listed) + " are not in the marker list " + f.list_file);
     if (t.negative_position > 0) reasons.push_back(std::to_string(t.negative_position) + " have a negative position");
     if (untyped > 0) reasons.push_back(std::to_string(untyped) + " are untyped in every written person");
     std::string why;
     for (std::size_t i = 0; i < reasons.size(); ++i) why += (i > 0 ? ", " : "") + reasons[i];
-    option_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
+    prepare_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
 }
 
 // A sixth column of placeholders (0 or 1 for everybody) passes every check
@@ -86,7 +88,8 @@ void note_constant_traits(const std::vector<trait_value>& traits, const family_p
         }
     if (seen)
         lines.push_back("every written child has the phenotype " + traits[plan.families[0].children[0]].text +
-                        ": the association test needs traits that vary (is the phenotype in another file? see --pheno)");
+                        ": the association test needs traits that vary "
+                        "(is the phenotype in another file? see --pheno)");
 }
 
 // The genotype rows of the written persons, each once; names the written
@@ -119,12 +122,12 @@ std::vector<int> written_rows(const source_data& d, const family_plan& plan, std
 void check_options(const prepare_options& o) {
     check_file_name("--pedigree-file", o.pedigree_name);
     check_file_name("--output-file", o.output_name);
-    if (o.pedigree_name == o.output_name) option_error("--pedigree-file and --output-file must differ");
-    if (o.replicates < 1) option_error("--replicates must be at least 1, found " + std::to_string(o.replicates));
+    if (o.pedigree_name == o.output_name) prepare_error("--pedigree-file and --output-file must differ");
+    if (o.replicates < 1) prepare_error("--replicates must be at least 1, found " + std::to_string(o.replicates));
     if (o.segment_length < 1)
-        option_error("--segment-length must be at least 1, found " + std::to_string(o.segment_length));
-    if (!(o.cutoff > 0 && o.cutoff < 1)) option_error("--cutoff must lie between 0 and 1 (exclusive)");
-    if (o.out_dir.empty()) option_error("--out must name the run directory");
+        prepare_error("--segment-length must be at least 1, found " + std::to_string(o.segment_length));
+    if (!(o.cutoff > 0 && o.cutoff < 1)) prepare_error("--cutoff must lie between 0 and 1 (exclusive)");
+    if (o.out_dir.empty()) prepare_error("--out must name the run directory");
 }
 
 std::string run_prepare(const prepare_options& o) {
@@ -144,7 +147,7 @@ std::string run_prepare(const prepare_options& o) {
     const family_plan families = build_families(d.persons, traits);
     lines.insert(lines.end(), families.notes.begin(), families.notes.end());
     if (families.families.empty())
-        option_error("no family is left to write: a family needs a father, a mother and a child with a phenotype");
+        prepare_error("no family is left to write: a family needs a father, a mother and a child with a phenotype");
 
     note_constant_traits(traits, families, lines);
 

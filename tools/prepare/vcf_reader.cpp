@@ -36,8 +36,8 @@ struct vcf_handles {
 
 // Row of each VCF sample in the genotype table (-1: not in the .fam); sets
 // the matched persons' genotype rows.
-std::vector<int> match_samples(const std::string& vcf_path, const bcf_hdr_t* header, std::vector<source_person>& persons,
-                               source_data& d) {
+std::vector<int> match_samples(const std::string& vcf_path, const bcf_hdr_t* header, source_data& d) {
+    std::vector<source_person>& persons = d.persons;
     std::unordered_map<std::string, int> by_iid;
     std::unordered_map<std::string, std::string> repeated;  // IID -> the second FID it was seen in
     for (std::size_t i = 0; i < persons.size(); ++i) {
@@ -112,7 +112,7 @@ source_data read_vcf(const std::string& vcf_path, const std::string& fam_path, c
     h.header = bcf_hdr_read(h.file);
     if (!h.header) stop_run(vcf_path + ": not a VCF or BCF file (no readable header)\n", 1);
     h.record = bcf_init();
-    const std::vector<int> row_of = match_samples(vcf_path, h.header, d.persons, d);
+    const std::vector<int> row_of = match_samples(vcf_path, h.header, d);
     const int samples = bcf_hdr_nsamples(h.header);
     genotype_table& g = d.genotypes;
 
