@@ -5,6 +5,7 @@
 #include "driver/family_store.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
+#include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
 
@@ -35,6 +36,9 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
+        // Merging reads the reconstruction's report and rewrites its phases:
+        // it runs after the reconstruction and before the test.
+        if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
         (void)random;
         wait_for_enter();
         return 0;
