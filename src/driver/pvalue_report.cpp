@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "numeric/run_stop.h"
+#include "driver/output_file.h"
 
 namespace hapshare {
 
@@ -10,25 +10,26 @@ namespace {
 
 // Every marker number takes "th" (1th, 2th, 3th, ...): one fixed line layout
 // for every marker.
-void print_pvalues(std::FILE* stream, ranged_view<const double> marker_pvalue, int marker_count,
-                   double overall_pvalue) {
-    for (int i = 1; i <= marker_count; ++i) std::fprintf(stream, "%dth marker  %f\n", i, marker_pvalue[i]);
-    std::fprintf(stream, "Overall     %f\n", overall_pvalue);
+std::string pvalue_lines(ranged_view<const double> marker_pvalue, int marker_count, double overall_pvalue) {
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= marker_count; ++i) {
+        std::snprintf(line, sizeof line, "%dth marker  %f\n", i, marker_pvalue[i]);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "Overall     %f\n", overall_pvalue);
+    return text + line;
 }
 
 }  // namespace
 
 void write_pvalue_report(const std::string& output_file, ranged_view<const double> marker_pvalue, int marker_count,
                          double overall_pvalue) {
-    std::FILE* file = std::fopen(output_file.c_str(), "a");
-    if (file == nullptr) stop_run("can't open the file " + output_file + " for appending the p-values\n", 1);
-    std::printf("\n\nThe pvalues of the test\n");
-    std::fprintf(file, "\n\nThe pvalues of the tests\n\n");
-    print_pvalues(stdout, marker_pvalue, marker_count, overall_pvalue);
-    print_pvalues(file, marker_pvalue, marker_count, overall_pvalue);
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written)
-        stop_run("can't write the p-values to the file " + output_file + "\n", 1);
+    const std::string lines = pvalue_lines(marker_pvalue, marker_count, overall_pvalue);
+    // The file first: if it cannot take the block, the run stops before the
+    // console shows p-values that were not saved.
+    append_to_file(output_file, "\n\nThe pvalues of the tests\n\n" + lines);
+    std::fputs(("\n\nThe pvalues of the test\n" + lines).c_str(), stdout);
 }
 
 }  // namespace hapshare

@@ -7,11 +7,11 @@
 
 namespace hapshare {
 
-// Opens `output_file` for appending (the haplotype report is already there),
-// then prints "\n\nThe pvalues of the test\n" on the console and appends
-// "\n\nThe pvalues of the tests\n\n", then one "%dth marker  %f\n" line per
-// marker and "Overall     %f\n", on the console and then in the file. A file
-// that cannot be opened or written ends the run with status 1.
+// Appends "\n\nThe pvalues of the tests\n\n" to `output_file` (which holds the
+// haplotype report already), then one "%dth marker  %f\n" line per marker and
+// "Overall     %f\n"; then prints the same lines on the console after
+// "\n\nThe pvalues of the test\n". A file that cannot be read back or
+// rewritten ends the run with status 1 before anything is printed.
 void write_pvalue_report(const std::string& output_file, ranged_view<const double> marker_pvalue, int marker_count,
                          double overall_pvalue);
 

@@ -78,6 +78,10 @@ void read_parameters(const std::string& parameters_path, run_parameters& p) {
     std::string contents;
     if (!read_whole_file(parameters_path, contents))
         stop_run("can't open the file " + parameters_path + " for reading in current directory\n", 1);
+    parse_parameters(parameters_path, contents, p);
+}
+
+void parse_parameters(const std::string& parameters_path, std::string_view contents, run_parameters& p) {
     parameter_reader in{parameters_path, text_cursor{contents}};
 
     in.skip(2);

@@ -52,10 +52,14 @@ std::string value_label(int index) {
 }  // namespace
 
 void read_pedigree(const run_parameters& p, family_store& s) {
-    const std::string& file = p.data_file;
     std::string contents;
-    if (!read_whole_file(file, contents))
-        stop_run("can't open the file " + file + " for reading in current directory\n", 1);
+    if (!read_whole_file(p.data_file, contents))
+        stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
+    parse_pedigree(p, contents, s);
+}
+
+void parse_pedigree(const run_parameters& p, std::string_view contents, family_store& s) {
+    const std::string& file = p.data_file;
     const int m = p.marker_count;
     const std::size_t values_per_line = 5 + 2 * static_cast<std::size_t>(m);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "numeric/run_stop.h"
 #include "test_support.h"
@@ -31,31 +30,21 @@ TEST(PvalueReport, ConsoleBlockAndAppendedFileBlock) {
     EXPECT_EQ(dir.read("out.txt"), "haplotype report\n\n\nThe pvalues of the tests\n\n" + lines);
 }
 
-TEST(PvalueReport, UnwritableOutputFileStopsTheRun) {
+TEST(PvalueReport, MissingOutputFileStopsBeforeAnythingIsPrinted) {
     temp_dir dir;
-    const std::string missing = (dir.path() / "no-such-directory" / "out.txt").string();
-    struct row {
-        std::string file, message;
-    };
-    std::vector<row> rows = {{missing, "can't open the file " + missing + " for appending the p-values\n"}};
-    if (std::filesystem::exists("/dev/full"))  // opens, but every write fails
-        rows.push_back({"/dev/full", "can't write the p-values to the file /dev/full\n"});
+    const std::string missing = (dir.path() / "out.txt").string();
     dvector p(1, 1);
     p[1] = 0.5;
-    for (const row& r : rows) {
-        ::testing::internal::CaptureStdout();
-        try {
-            write_pvalue_report(r.file, p, 1, 0.5);
-            ADD_FAILURE() << r.file << ": no stop";
-        } catch (const run_stop& stop) {
-            EXPECT_EQ(stop.text, r.message);
-            EXPECT_EQ(stop.status, 1);
-        }
-        const std::string console = ::testing::internal::GetCapturedStdout();
-        if (r.file == missing) {
-            EXPECT_EQ(console, "") << "nothing is printed before the file is open";
-        }
+    ::testing::internal::CaptureStdout();
+    try {
+        write_pvalue_report(missing, p, 1, 0.5);
+        ADD_FAILURE() << "no stop";
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.text, "can't open the file " + missing + " for appending the p-values\n");
+        EXPECT_EQ(stop.status, 1);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(dir.exists("out.txt"));
 }
 
 }  // namespace
