@@ -19,6 +19,9 @@ constexpr const char* usage_text =
     "Draws a finished hapshare run: a regional plot of -log10 p of every marker\n"
     "against its position (PREFIX.pvalues.svg), and a bar chart of the haplotype\n"
     "frequencies of the report (PREFIX.haplotypes.svg).\n"
+    "A p-value of 0 (no replicate reached the observed statistic) is drawn at\n"
+    "1/(2R) as an open triangle; 1 - p, the other tail, is drawn as well, so that\n"
+    "an effect in the opposite direction shows. Hovering a point names its marker.\n"
     "\n"
     "  RUN_DIR             the directory the run was made in (default: the current\n"
     "                      one); its file `parameters` gives the marker positions,\n"
@@ -32,7 +35,10 @@ constexpr const char* usage_text =
     "                      code, allele) also labels haplotypes in the original alleles\n"
     "  --prefix PREFIX     where to write (default: the output file without its\n"
     "                      extension, e.g. results.txt gives results.pvalues.svg)\n"
-    "  -h, --help          show this text\n";
+    "  -h, --help          show this text\n"
+    "\n"
+    "A fault prints one line on standard error and ends with status 1 (status 2\n"
+    "for a fault in the command line).\n";
 
 struct plot_options {
     std::optional<std::string> run_dir;
@@ -111,8 +117,10 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         const std::string pvalue_path = prefix + ".pvalues.svg", frequency_path = prefix + ".haplotypes.svg";
         write_text_file(pvalue_path, pvalue_plot_svg(inputs));
         write_text_file(frequency_path, frequency_plot_svg(inputs));
-        out << "wrote " << pvalue_path << " (" << inputs.results.marker_count << " markers)\n"
-            << "wrote " << frequency_path << " (" << inputs.results.haplotypes.size() << " haplotypes)\n";
+        const int markers = inputs.results.marker_count;
+        const std::size_t haplotypes = inputs.results.haplotypes.size();
+        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n")
+            << "wrote " << frequency_path << " (" << haplotypes << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
         return 0;
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;

@@ -24,6 +24,12 @@ std::string six_decimals(double value) {
     return text;
 }
 
+std::string base_pairs(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g bp", value);
+    return text;
+}
+
 [[noreturn]] void mismatch(const std::string& parameters_path, int line, const std::string& what) {
     input_error(parameters_path, line, what + ": these parameters do not belong to that output file");
 }
@@ -77,9 +83,9 @@ void check_markers_fit(const std::vector<marker_info>& listed, const std::string
         const double given = listed[k].position_bp, expected = from_parameters[k].position_bp;
         if (std::fabs(given - expected) > 1e-6 * std::max(1.0, std::fabs(expected)))
             input_error(markers_path, listed[k].file_line,
-                        marker_label(listed[k], static_cast<int>(k) + 1) + " lies at " + six_decimals(given) +
-                            " bp, but line " + std::to_string(position_line) + " of " + parameters_path + " puts it at " +
-                            six_decimals(expected));
+                        marker_label(listed[k], static_cast<int>(k) + 1) + " lies at " + base_pairs(given) +
+                            ", but line " + std::to_string(position_line) + " of " + parameters_path + " puts it at " +
+                            base_pairs(expected));
     }
     for (const report_haplotype& haplotype : results.haplotypes)
         for (std::size_t k = 0; k < listed.size(); ++k) {

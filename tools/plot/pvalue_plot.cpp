@@ -182,7 +182,7 @@ void add_legend(svg_canvas& canvas, const plot_inputs& inputs, bool any_floor) {
 
 plotted_pvalue plot_height(double p, int replicate_count) {
     if (p <= 0) return {std::log10(2.0 * replicate_count), true};
-    return {-std::log10(p), false};
+    return {p >= 1 ? 0.0 : -std::log10(p), false};  // no "-0.00" for p = 1
 }
 
 double other_tail(double p) { return p >= 1 ? 0 : 1 - p; }
