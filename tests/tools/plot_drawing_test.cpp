@@ -81,7 +81,7 @@ TEST(HaplotypeLabels, KeepEveryMarkerInOneColumn) {
 
 plot_inputs fixture_inputs() {
     plot_inputs inputs;
-    inputs.results_path = "results.txt";
+    inputs.results_path = inputs.haplotypes_path = "results.txt";
     inputs.replicate_count = 4;
     inputs.results = parse_run_results("results.txt", testing::fixture_results, 2);
     inputs.markers.resize(2);

@@ -70,6 +70,16 @@ TEST(PlotCommand, WritesBothChartsBesideTheOutputFile) {
                                 dir.path().string()));
     EXPECT_TRUE(dir.exists("results.pvalues.svg"));
     EXPECT_TRUE(dir.exists("results.haplotypes.svg"));
+
+    // The merged table has the report's layout without the p-values.
+    dir.write("mergerare.txt", fixture_results.substr(0, fixture_results.find("   1    2")));
+    const command_result merged = run_plot({"--results", (dir.path() / "results.txt").string(), "--haplotypes",
+                                            (dir.path() / "mergerare.txt").string(), "--prefix",
+                                            (dir.path() / "merged").string()});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, with_dir("wrote DIR/merged.pvalues.svg (2 markers)\n"
+                                   "wrote DIR/merged.haplotypes.svg (3 haplotypes)\n",
+                                   dir.path().string()));
 }
 
 struct bad_run {

@@ -83,7 +83,8 @@ std::string frequency_plot_svg(const plot_inputs& inputs) {
     const double label_left = number_right + 14;
     const double bar_left = label_left + mono_char_width * static_cast<double>(label_chars) + 16;
     const double width = std::max(760.0, bar_left + bar_span + 80);
-    const double rows_top = inputs.merged ? 110 : 92;
+    const bool before_merging = inputs.merged && inputs.haplotypes_path == inputs.results_path;
+    const double rows_top = before_merging ? 110 : 92;
     const double rows_bottom = rows_top + row_height * std::max(count, 1);
     const double height = rows_bottom + 62;
 
@@ -96,7 +97,7 @@ std::string frequency_plot_svg(const plot_inputs& inputs) {
     svg_canvas canvas{width, height, {}};
     add_text(canvas, margin, 32, "Haplotype frequencies",
              attribute("font-size", 18) + attribute("font-weight", "bold") + attribute("fill", "#222222"));
-    const std::string file = std::filesystem::path(inputs.results_path).filename().string();
+    const std::string file = std::filesystem::path(inputs.haplotypes_path).filename().string();
     const std::string source =
         named ? "original alleles from " + std::filesystem::path(inputs.markers_path).filename().string()
               : "allele codes 0..k\u22121";
@@ -106,9 +107,9 @@ std::string frequency_plot_svg(const plot_inputs& inputs) {
                  std::to_string(results.marker_count) + (results.marker_count == 1 ? " marker" : " markers") +
                  ", in report order (not sorted); " + source + ", marker 1 first",
              note);
-    if (inputs.merged)
+    if (before_merging)
         add_text(canvas, margin, 72,
-                 "The test ran on the merged haplotypes of mergerare.txt; these are the haplotypes before merging.",
+                 "Before merging: the test ran on the merged haplotypes (chart them with --haplotypes mergerare.txt).",
                  note);
 
     const std::string heading = attribute("font-size", 12) + attribute("font-weight", "bold") + attribute("fill", axis_colour);

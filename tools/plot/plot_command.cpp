@@ -33,6 +33,8 @@ constexpr const char* usage_text =
     "  --markers FILE      marker names: one line \"id position\" per marker, in run\n"
     "                      order; hapshare-prepare's allele table (id, position,\n"
     "                      code, allele) also labels haplotypes in the original alleles\n"
+    "  --haplotypes FILE   chart the haplotype table of FILE instead of the output\n"
+    "                      file's report: mergerare.txt after a run with merging\n"
     "  --prefix PREFIX     where to write (default: the output file without its\n"
     "                      extension, e.g. results.txt gives results.pvalues.svg)\n"
     "  -h, --help          show this text\n"
@@ -43,7 +45,7 @@ constexpr const char* usage_text =
 struct plot_options {
     std::optional<std::string> run_dir;
     std::optional<std::string> parameters;
-    std::string results, markers, prefix;
+    std::string results, markers, haplotypes, prefix;
     bool help = false;
 };
 
@@ -70,6 +72,7 @@ plot_options parse_options(const std::vector<std::string>& args) {
         else if (name == "--parameters") options.parameters = value(name);
         else if (name == "--results") options.results = value(name);
         else if (name == "--markers") options.markers = value(name);
+        else if (name == "--haplotypes") options.haplotypes = value(name);
         else if (name == "--prefix") options.prefix = value(name);
         else if (arg.starts_with("-") && arg != "-") throw usage_fault{"unknown option " + arg};
         else if (options.run_dir) throw usage_fault{"more than one run directory: " + *options.run_dir + " and " + arg};
@@ -90,6 +93,7 @@ plot_sources resolve_sources(const plot_options& options) {
     if (sources.parameters_path.starts_with("./")) sources.parameters_path.erase(0, 2);
     sources.results_path = options.results;
     sources.markers_path = options.markers;
+    sources.haplotypes_path = options.haplotypes;
     return sources;
 }
 

@@ -45,22 +45,28 @@ bool fits_replicates(double p, int replicates) {
 
 }  // namespace
 
-void check_results_fit_parameters(const run_results& results, const std::string& results_path,
-                                  const run_parameters& params, const std::string& parameters_path) {
-    const int m = results.marker_count;
+void check_table_fits_parameters(const run_results& table, const std::string& table_path,
+                                 const run_parameters& params, const std::string& parameters_path) {
+    const int m = table.marker_count;
     if (params.marker_count != m)
         mismatch(parameters_path, marker_count_line,
-                 "marker_count is " + std::to_string(params.marker_count) + ", but " + results_path + " holds " +
+                 "marker_count is " + std::to_string(params.marker_count) + ", but " + table_path + " holds " +
                      std::to_string(m) + " markers");
-    for (const report_haplotype& haplotype : results.haplotypes)
+    for (const report_haplotype& haplotype : table.haplotypes)
         for (int j = 1; j <= m; ++j) {
             const int code = haplotype.allele[static_cast<std::size_t>(j - 1)];
             if (code >= params.allele_count[j])
                 mismatch(parameters_path, allele_count_line,
                          "marker " + std::to_string(j) + " has " + std::to_string(params.allele_count[j]) +
-                             " alleles, but haplotype " + std::to_string(haplotype.number) + " in " + results_path +
+                             " alleles, but haplotype " + std::to_string(haplotype.number) + " in " + table_path +
                              " carries allele code " + std::to_string(code) + " there");
         }
+}
+
+void check_results_fit_parameters(const run_results& results, const std::string& results_path,
+                                  const run_parameters& params, const std::string& parameters_path) {
+    check_table_fits_parameters(results, results_path, params, parameters_path);
+    const int m = results.marker_count;
     const int r = params.replicate_count;
     if (r < 1) mismatch(parameters_path, replicate_line, "replicate_count is " + std::to_string(r) + ", but the test ran");
     for (int i = 0; i <= m; ++i) {
@@ -115,6 +121,14 @@ plot_inputs load_plot_inputs(const plot_sources& sources) {
     inputs.results = read_run_results(inputs.results_path, params.analysis_mode);
     check_results_fit_parameters(inputs.results, inputs.results_path, params, sources.parameters_path);
 
+    inputs.haplotypes_path = inputs.results_path;
+    if (!sources.haplotypes_path.empty()) {
+        run_results table = read_haplotype_table(sources.haplotypes_path);
+        check_table_fits_parameters(table, sources.haplotypes_path, params, sources.parameters_path);
+        inputs.results.haplotypes = std::move(table.haplotypes);
+        inputs.haplotypes_path = sources.haplotypes_path;
+    }
+
     inputs.replicate_count = params.replicate_count;
     inputs.merged = params.merge_switch == 1;
     inputs.markers = markers_from_parameters(params);
@@ -122,7 +136,7 @@ plot_inputs load_plot_inputs(const plot_sources& sources) {
     if (!sources.markers_path.empty()) {
         std::vector<marker_info> listed = read_marker_file(sources.markers_path);
         check_markers_fit(listed, sources.markers_path, inputs.markers, sources.parameters_path, inputs.results,
-                          inputs.results_path);
+                          inputs.haplotypes_path);
         inputs.markers = std::move(listed);
     }
     return inputs;

@@ -14,11 +14,13 @@ struct plot_sources {
     std::string parameters_path;  // the run's `parameters`
     std::string results_path;     // empty: the output file named on line 5, beside `parameters`
     std::string markers_path;     // empty: positions from `parameters`, markers named by number
+    std::string haplotypes_path;  // empty: the output file's report; else a table such as mergerare.txt
 };
 
 struct plot_inputs {
     std::string results_path;
     std::string markers_path;
+    std::string haplotypes_path;       // where results.haplotypes come from
     int replicate_count = 0;           // R: the smallest p-value a marker can reach is 1/(2R)
     bool merged = false;               // the test ran on merged haplotypes (mergerare.txt)
     std::vector<marker_info> markers;  // marker i at [i - 1]
@@ -33,6 +35,9 @@ plot_inputs load_plot_inputs(const plot_sources& sources);
 // multiple of 1/(2R), to the six decimals printed).
 void check_results_fit_parameters(const run_results& results, const std::string& results_path,
                                   const run_parameters& params, const std::string& parameters_path);
+// The first two of those checks, for a haplotype table without p-values.
+void check_table_fits_parameters(const run_results& table, const std::string& table_path,
+                                 const run_parameters& params, const std::string& parameters_path);
 
 // A markers file must list the run's markers at the run's positions, and name
 // every allele the haplotypes carry when it names alleles at all.

@@ -171,6 +171,17 @@ run_results parse_run_results(const std::string& path, const std::string& text, 
     return results;
 }
 
+run_results read_haplotype_table(const std::string& path) {
+    std::string text;
+    if (!read_whole_file(path, text)) stop_run("cannot read the haplotype table " + path + "\n");
+    line_reader in{path, text_cursor{text}};
+    run_results results;
+    int haplotype_count = 0;
+    read_report_head(in, results, haplotype_count);
+    read_haplotype_lines(in, results, haplotype_count);
+    return results;
+}
+
 run_results read_run_results(const std::string& path, int analysis_mode) {
     std::string text;
     if (!read_whole_file(path, text))

@@ -30,4 +30,8 @@ run_results parse_run_results(const std::string& path, const std::string& text, 
 // Reads the file and parses it; a missing file ends the run with one line.
 run_results read_run_results(const std::string& path, int analysis_mode);
 
+// A haplotype table alone, in the report's layout up to the family section:
+// mergerare.txt, which the merging writes in that layout. No p-values.
+run_results read_haplotype_table(const std::string& path);
+
 }  // namespace hapshare::plot
