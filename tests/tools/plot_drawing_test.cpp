@@ -98,14 +98,17 @@ int count_of(const std::string& text, const std::string& part) {
 
 TEST(PvalueChart, MarksTheFloorAndShowsTheOtherTailOnHover) {
     const std::string svg = pvalue_plot_svg(fixture_inputs());
-    EXPECT_EQ(count_of(svg, "<title>rs7 (marker 1) at 100,000 bp: p = 0 (no replicate reached the observed "
-                            "statistic), drawn at 1/(2R) = 0.125</title>"),
+    EXPECT_EQ(count_of(svg,
+                       "<title>rs7 (marker 1) at 100,000 bp: p = 0 (no replicate reached the observed "
+                       "statistic), drawn at 1/(2R) = 0.125</title>"),
               1);
-    EXPECT_EQ(count_of(svg, "<title>rs7 (marker 1) at 100,000 bp: 1 \u2212 p = 1, \u2212log\u2081\u2080(1 \u2212 p) = "
-                            "0.00</title>"),
+    EXPECT_EQ(count_of(svg,
+                       "<title>rs7 (marker 1) at 100,000 bp: 1 \u2212 p = 1, \u2212log\u2081\u2080(1 \u2212 p) = "
+                       "0.00</title>"),
               1);
-    EXPECT_EQ(count_of(svg, "<title>marker 2 at 150,000 bp: 1 \u2212 p = 0.125, \u2212log\u2081\u2080(1 \u2212 p) = "
-                            "0.90</title>"),
+    EXPECT_EQ(count_of(svg,
+                       "<title>marker 2 at 150,000 bp: 1 \u2212 p = 0.125, \u2212log\u2081\u2080(1 \u2212 p) = "
+                       "0.90</title>"),
               1);
     EXPECT_EQ(count_of(svg, ">p = 0, drawn at 1/(2R)</text>"), 1);
     EXPECT_EQ(count_of(svg, ">= 0.125 for R = 4</text>"), 1);

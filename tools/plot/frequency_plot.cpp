@@ -112,13 +112,15 @@ std::string frequency_plot_svg(const plot_inputs& inputs) {
                  "Before merging: the test ran on the merged haplotypes (chart them with --haplotypes mergerare.txt).",
                  note);
 
-    const std::string heading = attribute("font-size", 12) + attribute("font-weight", "bold") + attribute("fill", axis_colour);
+    const std::string heading =
+        attribute("font-size", 12) + attribute("font-weight", "bold") + attribute("fill", axis_colour);
     add_text(canvas, number_right, rows_top - 8, "No.", heading + attribute("text-anchor", "end"));
     add_text(canvas, label_left, rows_top - 8, allele_heading, heading);
 
     const std::string grid = attribute("stroke", "#e4e4e4") + attribute("stroke-width", 1);
     const std::string axis = attribute("stroke", axis_colour) + attribute("stroke-width", 1.2);
-    const std::string tick_text = attribute("font-size", 12) + attribute("fill", axis_colour) + attribute("text-anchor", "middle");
+    const std::string tick_text =
+        attribute("font-size", 12) + attribute("fill", axis_colour) + attribute("text-anchor", "middle");
     for (double v : ticks_within(0, top, step)) {
         const double x = bar_x(v);
         if (v > 0) add_line(canvas, x, rows_top - 4, x, rows_bottom, grid);
@@ -142,7 +144,8 @@ std::string frequency_plot_svg(const plot_inputs& inputs) {
                             (named ? label + " (codes " + codes_of(haplotype) + ")" : codes_of(haplotype)) +
                             ", frequency " + six_decimals(haplotype.frequency);
         open_group(canvas, {}, title);
-        add_text(canvas, number_right, baseline, std::to_string(haplotype.number), mono + attribute("text-anchor", "end"));
+        add_text(canvas, number_right, baseline, std::to_string(haplotype.number),
+                 mono + attribute("text-anchor", "end"));
         add_text(canvas, label_left, baseline, label, mono);
         add_element(canvas, "rect",
                     attribute("x", bar_left) + attribute("y", y + (row_height - bar_height) / 2) +

@@ -58,11 +58,11 @@ std::vector<marker_info> parse_marker_file(const std::string& path, const std::s
         first = false;
         if (words.size() < 2 || words.size() == 3)
             input_error(path, line,
-                        "expected \"id position\" or \"id position code allele\", found " + std::to_string(words.size()) +
-                            " column" + (words.size() == 1 ? "" : "s"));
+                        "expected \"id position\" or \"id position code allele\", found " +
+                            std::to_string(words.size()) + " column" + (words.size() == 1 ? "" : "s"));
         if (!numeric || !std::isfinite(position))
-            input_error(path, line, "expected the position of " + quoted(words[0]) + " (base pairs), found " +
-                                        quoted(words[1]));
+            input_error(path, line,
+                        "expected the position of " + quoted(words[0]) + " (base pairs), found " + quoted(words[1]));
         const std::string_view id = words[0];
         if (markers.empty() || markers.back().name != id) {
             for (const marker_info& earlier : markers)

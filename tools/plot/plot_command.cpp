@@ -68,15 +68,24 @@ plot_options parse_options(const std::vector<std::string>& args) {
             return given;
         };
         const std::string name = arg.substr(0, arg.find('='));
-        if (arg == "-h" || arg == "--help") options.help = true;
-        else if (name == "--parameters") options.parameters = value(name);
-        else if (name == "--results") options.results = value(name);
-        else if (name == "--markers") options.markers = value(name);
-        else if (name == "--haplotypes") options.haplotypes = value(name);
-        else if (name == "--prefix") options.prefix = value(name);
-        else if (arg.starts_with("-") && arg != "-") throw usage_fault{"unknown option " + arg};
-        else if (options.run_dir) throw usage_fault{"more than one run directory: " + *options.run_dir + " and " + arg};
-        else options.run_dir = arg;
+        if (arg == "-h" || arg == "--help")
+            options.help = true;
+        else if (name == "--parameters")
+            options.parameters = value(name);
+        else if (name == "--results")
+            options.results = value(name);
+        else if (name == "--markers")
+            options.markers = value(name);
+        else if (name == "--haplotypes")
+            options.haplotypes = value(name);
+        else if (name == "--prefix")
+            options.prefix = value(name);
+        else if (arg.starts_with("-") && arg != "-")
+            throw usage_fault{"unknown option " + arg};
+        else if (options.run_dir)
+            throw usage_fault{"more than one run directory: " + *options.run_dir + " and " + arg};
+        else
+            options.run_dir = arg;
     }
     return options;
 }
@@ -123,8 +132,8 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         write_text_file(frequency_path, frequency_plot_svg(inputs));
         const int markers = inputs.results.marker_count;
         const std::size_t haplotypes = inputs.results.haplotypes.size();
-        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n")
-            << "wrote " << frequency_path << " (" << haplotypes << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
+        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n");
+        out << "wrote " << frequency_path << " (" << haplotypes << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
         return 0;
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;

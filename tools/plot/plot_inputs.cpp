@@ -45,8 +45,8 @@ bool fits_replicates(double p, int replicates) {
 
 }  // namespace
 
-void check_table_fits_parameters(const run_results& table, const std::string& table_path,
-                                 const run_parameters& params, const std::string& parameters_path) {
+void check_table_fits_parameters(const run_results& table, const std::string& table_path, const run_parameters& params,
+                                 const std::string& parameters_path) {
     const int m = table.marker_count;
     if (params.marker_count != m)
         mismatch(parameters_path, marker_count_line,
@@ -68,14 +68,16 @@ void check_results_fit_parameters(const run_results& results, const std::string&
     check_table_fits_parameters(results, results_path, params, parameters_path);
     const int m = results.marker_count;
     const int r = params.replicate_count;
-    if (r < 1) mismatch(parameters_path, replicate_line, "replicate_count is " + std::to_string(r) + ", but the test ran");
+    if (r < 1)
+        mismatch(parameters_path, replicate_line, "replicate_count is " + std::to_string(r) + ", but the test ran");
     for (int i = 0; i <= m; ++i) {
         const double p = i < m ? results.marker_pvalue[static_cast<std::size_t>(i)] : results.overall_pvalue;
         if (!fits_replicates(p, r))
-            mismatch(parameters_path, replicate_line,
-                     "replicate_count is " + std::to_string(r) + ", but " +
-                         (i < m ? "the p-value of marker " + std::to_string(i + 1) : std::string("the overall p-value")) +
-                         " in " + results_path + " (" + six_decimals(p) + ") is no multiple of 1/(2R)");
+            mismatch(
+                parameters_path, replicate_line,
+                "replicate_count is " + std::to_string(r) + ", but " +
+                    (i < m ? "the p-value of marker " + std::to_string(i + 1) : std::string("the overall p-value")) +
+                    " in " + results_path + " (" + six_decimals(p) + ") is no multiple of 1/(2R)");
     }
 }
 

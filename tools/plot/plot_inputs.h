@@ -36,8 +36,8 @@ plot_inputs load_plot_inputs(const plot_sources& sources);
 void check_results_fit_parameters(const run_results& results, const std::string& results_path,
                                   const run_parameters& params, const std::string& parameters_path);
 // The first two of those checks, for a haplotype table without p-values.
-void check_table_fits_parameters(const run_results& table, const std::string& table_path,
-                                 const run_parameters& params, const std::string& parameters_path);
+void check_table_fits_parameters(const run_results& table, const std::string& table_path, const run_parameters& params,
+                                 const std::string& parameters_path);
 
 // A markers file must list the run's markers at the run's positions, and name
 // every allele the haplotypes carry when it names alleles at all.

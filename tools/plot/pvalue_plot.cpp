@@ -72,9 +72,9 @@ void add_floor_mark(svg_canvas& canvas, double x, double y, const char* colour, 
 
 void add_diamond(svg_canvas& canvas, double x, double y, const std::string& style, std::string_view title) {
     const double r = 5.2;
-    const std::string points = svg_number(x) + "," + svg_number(y - r) + " " + svg_number(x + r) + "," +
-                               svg_number(y) + " " + svg_number(x) + "," + svg_number(y + r) + " " +
-                               svg_number(x - r) + "," + svg_number(y);
+    const std::string points = svg_number(x) + "," + svg_number(y - r) + " " + svg_number(x + r) + "," + svg_number(y) +
+                               " " + svg_number(x) + "," + svg_number(y + r) + " " + svg_number(x - r) + "," +
+                               svg_number(y);
     add_element(canvas, "polygon", attribute("points", points) + style, title);
 }
 
@@ -85,8 +85,8 @@ void add_point(svg_canvas& canvas, double x, double y, bool other, bool at_floor
     else if (other)
         add_diamond(canvas, x, y, fill_style(colour), title);
     else
-        add_element(canvas, "circle", attribute("cx", x) + attribute("cy", y) + attribute("r", 4.5) + fill_style(colour),
-                    title);
+        add_element(canvas, "circle",
+                    attribute("cx", x) + attribute("cy", y) + attribute("r", 4.5) + fill_style(colour), title);
 }
 
 frame make_frame(const plot_inputs& inputs, double top_height) {
@@ -128,11 +128,11 @@ void add_axes(svg_canvas& canvas, const frame& f) {
     add_line(canvas, plot_left, plot_top, plot_left, plot_bottom, axis);
     add_line(canvas, plot_left, plot_bottom, plot_right, plot_bottom, axis);
 
-    const std::string label = attribute("font-size", 14) + attribute("fill", axis_colour) + attribute("text-anchor", "middle");
+    const std::string label =
+        attribute("font-size", 14) + attribute("fill", axis_colour) + attribute("text-anchor", "middle");
     add_text(canvas, (plot_left + plot_right) / 2, plot_bottom + 46, "Position (" + f.unit.name + ")", label);
     const double mid = (plot_top + plot_bottom) / 2;
-    add_text(canvas, 30, mid, minus_log10_p,
-             label + attribute("transform", "rotate(-90 30 " + svg_number(mid) + ")"));
+    add_text(canvas, 30, mid, minus_log10_p, label + attribute("transform", "rotate(-90 30 " + svg_number(mid) + ")"));
 }
 
 // A dashed level across the plot with a label above one end.
@@ -161,13 +161,15 @@ void add_legend(svg_canvas& canvas, const plot_inputs& inputs, bool any_floor) {
                  attribute("stroke", colour) + attribute("stroke-width", 1.5) + attribute("stroke-dasharray", dashes));
     };
 
-    add_element(canvas, "circle", attribute("cx", symbol_x) + attribute("cy", y) + attribute("r", 4.5) + fill_style(tail_colour));
+    add_element(canvas, "circle",
+                attribute("cx", symbol_x) + attribute("cy", y) + attribute("r", 4.5) + fill_style(tail_colour));
     entry("p, the test's tail", "high-trait children share more");
     add_diamond(canvas, symbol_x, y, fill_style(other_colour), {});
     entry("1 \u2212 p, the other tail", "an effect in the opposite direction");
     if (any_floor) {
         add_floor_mark(canvas, symbol_x, y, "#444444", {});
-        entry("p = 0, drawn at 1/(2R)", "= " + short_pvalue(floor) + " for R = " + std::to_string(inputs.replicate_count));
+        entry("p = 0, drawn at 1/(2R)",
+              "= " + short_pvalue(floor) + " for R = " + std::to_string(inputs.replicate_count));
     }
     dash(tail_colour, "7,3,2,3");
     entry("overall p = " + short_pvalue(inputs.results.overall_pvalue), "from the maximum over markers");
@@ -244,12 +246,14 @@ std::string pvalue_plot_svg(const plot_inputs& inputs) {
             const double value = series == 0 ? p : other_tail(p);
             const plotted_pvalue& v = series == 0 ? tail[k] : other[k];
             const std::string name = series == 0 ? "p" : "1 \u2212 p";
-            std::string title = marker_label(marker, i + 1) + " at " + format_position(marker.position_bp) + ": " + name;
+            std::string title =
+                marker_label(marker, i + 1) + " at " + format_position(marker.position_bp) + ": " + name;
             if (v.at_floor)
                 title += series == 0 ? " = 0 (no replicate reached the observed statistic), " + floor_at
                                      : " = 0 (every replicate lay above the observed statistic), " + floor_at;
             else
-                title += " = " + short_pvalue(value) + ", \u2212log\u2081\u2080(" + name + ") = " + two_decimals(v.height);
+                title +=
+                    " = " + short_pvalue(value) + ", \u2212log\u2081\u2080(" + name + ") = " + two_decimals(v.height);
             add_point(canvas, f.x(marker.position_bp), f.y(v.height), series == 1, v.at_floor, title);
         }
     }

@@ -30,8 +30,7 @@ std::string_view without_carriage_return(std::string_view line) {
 
 std::string_view trimmed(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.remove_suffix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     return line;
 }
 
@@ -43,7 +42,9 @@ struct line_reader {
 
     // The next line, or a stop naming what was expected when the file ends.
     std::string_view take(const std::string& expected) {
-        if (at_end(cursor)) input_error(path, cursor.line, "expected " + expected + ", found the end of the file" + std::string(unfinished));
+        if (at_end(cursor))
+            input_error(path, cursor.line,
+                        "expected " + expected + ", found the end of the file" + std::string(unfinished));
         const std::string_view text = without_carriage_return(current_line(cursor));
         skip_lines(cursor, 1);
         return text;
@@ -81,7 +82,8 @@ void read_report_head(line_reader& in, run_results& results, int& haplotype_coun
 void read_haplotype_lines(line_reader& in, run_results& results, int haplotype_count) {
     const int m = results.marker_count;
     for (int i = 1; i <= haplotype_count; ++i) {
-        const std::string what = "the line of haplotype " + std::to_string(i) + " of " + std::to_string(haplotype_count);
+        const std::string what =
+            "the line of haplotype " + std::to_string(i) + " of " + std::to_string(haplotype_count);
         const std::vector<std::string_view> words = split_words(in.take(what));
         const int line = in.line() - 1;
         if (words.size() != static_cast<std::size_t>(m) + 2)
@@ -139,18 +141,19 @@ void read_block(line_reader& in, run_results& results) {
         const std::vector<std::string_view> words = split_words(text);
         const int line = in.line() - 1;
         if (words.size() != 3 || words[0] != label || words[1] != "marker")
-            in.fail(line, "expected " + what + ", found " + quoted(text) +
-                              (words[0] == "Overall" ? ": the block has fewer p-values than the report has markers"
-                                                     : ""));
+            in.fail(line,
+                    "expected " + what + ", found " + quoted(text) +
+                        (words[0] == "Overall" ? ": the block has fewer p-values than the report has markers" : ""));
         results.marker_pvalue.push_back(probability(in, line, words[2], "the p-value of marker " + std::to_string(i)));
     }
     const std::string_view text = next_filled_line(in, "the line \"Overall     p\"");
     const std::vector<std::string_view> words = split_words(text);
     const int line = in.line() - 1;
     if (words.size() != 2 || words[0] != "Overall")
-        in.fail(line, "expected the line \"Overall     p\" after " + std::to_string(m) + " marker p-values, found " +
-                          quoted(text) +
-                          (words[0].ends_with("th") ? ": the block has more p-values than the report has markers" : ""));
+        in.fail(line,
+                "expected the line \"Overall     p\" after " + std::to_string(m) + " marker p-values, found " +
+                    quoted(text) +
+                    (words[0].ends_with("th") ? ": the block has more p-values than the report has markers" : ""));
     results.overall_pvalue = probability(in, line, words[1], "the overall p-value");
     while (!at_end(in.cursor)) {
         const std::string_view rest = in.take("");

@@ -14,11 +14,11 @@ struct report_haplotype {
 };
 
 struct run_results {
-    int marker_count = 0;                       // M, from the report's header line
-    std::vector<report_haplotype> haplotypes;   // in report order
-    std::vector<double> marker_pvalue;          // p-value of marker i at [i - 1]
+    int marker_count = 0;                      // M, from the report's header line
+    std::vector<report_haplotype> haplotypes;  // in report order
+    std::vector<double> marker_pvalue;         // p-value of marker i at [i - 1]
     double overall_pvalue = 0;
-    int block_line = 0;                         // line of "The pvalues of the tests"
+    int block_line = 0;  // line of "The pvalues of the tests"
 };
 
 // Parses `text` as the contents of the output file `path` (named in messages).

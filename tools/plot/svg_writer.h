@@ -26,8 +26,7 @@ std::string attribute(std::string_view name, double value);
 
 // <name attributes/>, or with a <title> child (shown on hover) when `title`
 // is not empty.
-void add_element(svg_canvas& canvas, std::string_view name, const std::string& attributes,
-                 std::string_view title = {});
+void add_element(svg_canvas& canvas, std::string_view name, const std::string& attributes, std::string_view title = {});
 void add_line(svg_canvas& canvas, double x1, double y1, double x2, double y2, const std::string& style);
 // `attributes` usually set font-size, text-anchor, fill.
 void add_text(svg_canvas& canvas, double x, double y, std::string_view text, const std::string& attributes);
