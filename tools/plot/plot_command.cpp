@@ -133,7 +133,8 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         const int markers = inputs.results.marker_count;
         const std::size_t haplotypes = inputs.results.haplotypes.size();
         out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n");
-        out << "wrote " << frequency_path << " (" << haplotypes << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
+        out << "wrote " << frequency_path << " (" << haplotypes
+            << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
         return 0;
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;
