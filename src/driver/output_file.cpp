@@ -1,0 +1,75 @@
+#include "driver/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "driver/text_input.h"
+#include "numeric/run_stop.h"
+
+namespace hapshare {
+
+namespace {
+
+[[noreturn]] void cannot_write(const std::string& path, int error) {
+    stop_run("can't write the file " + path + ": " + std::strerror(error) + "\n", 1);
+}
+
+}  // namespace
+
+output_file::output_file(std::string path) : path_(std::move(path)) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path_, ignored)) cannot_write(path_, EISDIR);
+    const std::filesystem::path target(path_);
+    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(".XXXXXX");
+    std::string pattern = (directory / name).string();
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) cannot_write(path_, errno);
+    temporary_path_ = pattern;
+    // mkstemp makes the file private; give it the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    file_ = fdopen(descriptor, "w");
+    if (file_ == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        std::remove(temporary_path_.c_str());
+        cannot_write(path_, error);
+    }
+}
+
+output_file::~output_file() {
+    if (file_ != nullptr) std::fclose(file_);
+    if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
+}
+
+void output_file::commit() {
+    errno = 0;
+    const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
+    const int error = errno != 0 ? errno : EIO;
+    const bool close_failed = std::fclose(file_) != 0;
+    file_ = nullptr;
+    if (failed || close_failed) cannot_write(path_, failed ? error : errno);
+    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) cannot_write(path_, errno);
+    temporary_path_.clear();
+}
+
+void append_to_file(const std::string& path, const std::string& text) {
+    std::string contents;
+    if (!read_whole_file(path, contents))
+        stop_run("can't open the file " + path + " for appending the p-values\n", 1);
+    output_file out(path);
+    std::fwrite(contents.data(), 1, contents.size(), out.stream());
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.commit();
+}
+
+}  // namespace hapshare
