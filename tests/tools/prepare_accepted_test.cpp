@@ -1,12 +1,14 @@
-// What hapshare-prepare writes is what hapshare's own readers take: the
-// parameters and pedigree readers of the program read both fixtures' run
-// directories without complaint and find the families, traits and codes.
+// What hapshare-prepare writes is what the other programs take: hapshare's
+// parameters and pedigree readers read both fixtures' run directories without
+// complaint and find the families, traits and codes, and hapshare-plot reads
+// alleles.tsv as its marker table with the original alleles.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "driver/read_input.h"
+#include "plot/marker_table.h"
 #include "test_support.h"
 #include "tools/prepare_support.h"
 
@@ -85,6 +87,12 @@ TEST(PrepareAccepted, HapshareReadsTheVcfRun) {
     EXPECT_EQ(s.child_a[2][1][3], -1);  // wc: 2|. at rsC
     EXPECT_EQ(s.child_b[2][1][3], 2);
     EXPECT_EQ(s.trait[2][1], 2);
+
+    const auto markers = plot::parse_marker_file("alleles.tsv", dir.read("run/alleles.tsv"));
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_EQ(markers[1].name, "chr2:800");
+    EXPECT_EQ(markers[1].position_bp, 800);
+    EXPECT_EQ(markers[2].allele_name, (std::vector<std::string>{"G", "A", "C", "T"}));
 }
 
 }  // namespace

@@ -76,14 +76,14 @@ const char* const trio_pedigree =
     "3 11 8 9 -1.5 0 1 0 1 0 0 0 0\n";   // k2
 
 const char* const trio_alleles =
-    "marker\tid\tchromosome\tposition\tcode\tallele\n"
-    "1\trs1\t1\t1000\t0\tA\n"
-    "1\trs1\t1\t1000\t1\tG\n"
-    "2\trs2\t1\t2500\t0\t1\n"
-    "2\trs2\t1\t2500\t1\t2\n"
-    "3\trs3\t1\t4000\t0\tC\n"
-    "3\trs3\t1\t4000\t1\tT\n"
-    "4\trs4\t1\t7000\t0\tT\n";
+    "id\tposition\tcode\tallele\tchromosome\n"
+    "rs1\t1000\t0\tA\t1\n"
+    "rs1\t1000\t1\tG\t1\n"
+    "rs2\t2500\t0\t1\t1\n"
+    "rs2\t2500\t1\t2\t1\n"
+    "rs3\t4000\t0\tC\t1\n"
+    "rs3\t4000\t1\tT\t1\n"
+    "rs4\t7000\t0\tT\t1\n";
 
 const char* const trio_families =
     "family\tfid\tfather\tmother\tchildren\n"

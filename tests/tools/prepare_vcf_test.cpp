@@ -57,16 +57,16 @@ TEST(PrepareVcf, VcfWithFamGivesTheHandCheckedFiles) {
               "2 6 0 0 nan -1 -1 -1 -1 -1 -1\n"    // wm: no sample
               "2 7 5 6 2 0 1 0 0 -1 2\n");         // wc: 0/1 0/0 2|.
     EXPECT_EQ(dir.read("run/alleles.tsv"),
-              "marker\tid\tchromosome\tposition\tcode\tallele\n"
-              "1\trsA\tchr2\t500\t0\tA\n"
-              "1\trsA\tchr2\t500\t1\tG\n"
-              "2\tchr2:800\tchr2\t800\t0\tC\n"
-              "2\tchr2:800\tchr2\t800\t1\tT\n"
-              "2\tchr2:800\tchr2\t800\t2\tG\n"
-              "3\trsC\tchr2\t900\t0\tG\n"
-              "3\trsC\tchr2\t900\t1\tA\n"
-              "3\trsC\tchr2\t900\t2\tC\n"
-              "3\trsC\tchr2\t900\t3\tT\n");
+              "id\tposition\tcode\tallele\tchromosome\n"
+              "rsA\t500\t0\tA\tchr2\n"
+              "rsA\t500\t1\tG\tchr2\n"
+              "chr2:800\t800\t0\tC\tchr2\n"
+              "chr2:800\t800\t1\tT\tchr2\n"
+              "chr2:800\t800\t2\tG\tchr2\n"
+              "rsC\t900\t0\tG\tchr2\n"
+              "rsC\t900\t1\tA\tchr2\n"
+              "rsC\t900\t2\tC\tchr2\n"
+              "rsC\t900\t3\tT\tchr2\n");
     EXPECT_EQ(dir.read("run/families.tsv"),
               "family\tfid\tfather\tmother\tchildren\n"
               "1\tV1\tvf\tvm\tvc1 vc2\n"

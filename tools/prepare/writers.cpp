@@ -120,14 +120,13 @@ std::string pedigree_text(const prepared_run& run) {
 }
 
 std::string alleles_text(const prepared_run& run) {
-    std::string t = "marker\tid\tchromosome\tposition\tcode\tallele\n";
+    std::string t = "id\tposition\tcode\tallele\tchromosome\n";
     const genotype_table& g = run.source.genotypes;
-    for (std::size_t j = 0; j < run.markers.markers.size(); ++j) {
-        const recoded_marker& m = run.markers.markers[j];
+    for (const recoded_marker& m : run.markers.markers) {
         const source_marker& s = g.markers[m.source];
         for (std::size_t code = 0; code < m.letters.size(); ++code)
-            t += std::to_string(j + 1) + "\t" + s.id + "\t" + s.chromosome + "\t" + std::to_string(s.position) + "\t" +
-                 std::to_string(code) + "\t" + m.letters[code] + "\n";
+            t += s.id + "\t" + std::to_string(s.position) + "\t" + std::to_string(code) + "\t" + m.letters[code] +
+                 "\t" + s.chromosome + "\n";
     }
     return t;
 }

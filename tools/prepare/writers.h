@@ -7,7 +7,9 @@
 //   person numbers (0 0 for the parents), the trait as the input wrote it
 //   (nan for a parent without one; hapshare ignores parents' traits), and the
 //   two allele codes of every marker, smaller code first (-1 untyped);
-// - alleles.tsv: one line per marker and code with the original letters;
+// - alleles.tsv: a header line, then one line per marker and code, markers in
+//   run order: id, position, code, the original allele, chromosome (the
+//   layout hapshare-plot --markers reads to label haplotypes);
 // - families.tsv: each family number with its FID, parents and children.
 #include <string>
 #include <vector>
