@@ -9,4 +9,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
-build/hapshare-simulate --out examples --seed 2005 --families 150 --children 2..3 --markers 16 --start 161 --effect-marker 12 --effect 0.3 --missing 0.02 --half-missing 0.005 --replicates 1000 --segment-length 4
+build/tools/simulate/hapshare-simulate --out examples --seed 2005 --families 150 --children 2..3 --markers 16 --start 161 --effect-marker 12 --effect 0.3 --missing 0.02 --half-missing 0.005 --replicates 1000 --segment-length 4

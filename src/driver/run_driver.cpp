@@ -6,6 +6,7 @@
 #include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
+#include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
 #include "sharing/sharing_test.h"
@@ -44,9 +45,9 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
-        // The haplotype reconstruction, then the rare-haplotype merging when
-        // merge_switch is 1, come here: the test needs the phased store.
-
+        // The haplotype reconstruction comes here. Merging reads its report
+        // and rewrites its phases, so it follows it, before the test.
+        if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
         if (params.analysis_mode == 2) run_association_test(params, store, random);
         wait_for_enter();
         return 0;

@@ -198,6 +198,18 @@ TEST(Simulate, ChildrenInheritAndTheTraitFollowsTheEffect) {
         }
 }
 
+TEST(Simulate, StopsAtATraitPlinkWouldReadAsMissing) {
+    temp_dir dir;
+    try {
+        generate(dir.path(), {"--families", "2", "--trait-mean", "-9", "--noise-sd", "0"});
+        ADD_FAILURE() << "accepted a trait of -9";
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.text, "hapshare-simulate: child 1 of family 1 has the trait -9.0000, which PLINK reads as "
+                             "missing; choose another --trait-mean or --seed\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
+}
+
 TEST(Simulate, PlinkFilesRecordTheSameGenotypes) {
     temp_dir dir;
     const simulated_dataset data =
@@ -244,8 +256,8 @@ TEST(Simulate, BundledExampleIsWhatItsScriptRegenerates) {
         else joined += script[i];
     std::vector<std::string> words;
     for (const auto& line : words_by_line(joined))
-        if (!line.empty() && line[0] == "build/hapshare-simulate") words.assign(line.begin() + 1, line.end());
-    ASSERT_FALSE(words.empty()) << "no build/hapshare-simulate line in regenerate.sh";
+        if (!line.empty() && line[0] == "build/tools/simulate/hapshare-simulate") words.assign(line.begin() + 1, line.end());
+    ASSERT_FALSE(words.empty()) << "no build/tools/simulate/hapshare-simulate line in regenerate.sh";
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == "--out") words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
     temp_dir dir;
@@ -290,6 +302,8 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
         {{"--out", "d", "--merge=1"}, "--merge takes no value"},
         {{"--out", "d", "--seed"}, "--seed needs a value: N"},
         {{"--out", "d", "--sead", "4"}, "unknown option \"--sead\""},
+        {{"--out", "d", "--families", "20000000", "--children", "1..9", "--markers", "10"},
+         "--families 20000000 of up to 9 children at 10 markers make more than 2147483647 genotypes"},
     };
     for (const auto& [words, message] : cases) EXPECT_EQ(stop_text(words), "hapshare-simulate: " + message + see);
 

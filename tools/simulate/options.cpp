@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -157,6 +158,11 @@ void check_combination(const simulate_options& o) {
                   std::to_string(o.marker_count) + " markers");
     if (o.effect != 0 && o.effect_marker == 0) bad_usage("--effect needs --effect-marker");
     if (o.data_file == o.output_file) bad_usage("--data-file and --output-file name the same file");
+    // Person lines and genotypes are counted in 32-bit integers, here and in hapshare.
+    if (static_cast<long long>(o.family_count) * (o.max_children + 2) * o.marker_count > INT_MAX)
+        bad_usage("--families " + std::to_string(o.family_count) + " of up to " + std::to_string(o.max_children) +
+                  " children at " + std::to_string(o.marker_count) + " markers make more than " +
+                  std::to_string(INT_MAX) + " genotypes");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "driver/output_file.h"
 #include "numeric/run_stop.h"
@@ -103,6 +106,12 @@ std::string plink_ped_text(const simulated_dataset& data) {
     std::string t;
     for (const simulated_family& family : data.families)
         for (const simulated_person& p : family.persons) {
+            // PLINK reads a phenotype of -9 as missing.
+            if (p.is_child && std::strtod(trait_text(p.trait).c_str(), nullptr) == -9)
+                stop_run("hapshare-simulate: child " + std::to_string(p.person_id - 2) + " of family " +
+                             std::to_string(family.family_id) + " has the trait " + trait_text(p.trait) +
+                             ", which PLINK reads as missing; choose another --trait-mean or --seed\n",
+                         1);
             t += std::to_string(family.family_id) + " " + std::to_string(p.person_id) + " " +
                  std::to_string(p.father_id) + " " + std::to_string(p.mother_id) + " " + std::to_string(p.sex) + " " +
                  (p.is_child ? trait_text(p.trait) : "-9");
@@ -187,15 +196,19 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
 }
 
 void write_run_directory(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
+    // Every text first, so that a fault found while building one leaves no file written.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"parameters", parameters_text(o, panel, data)},
+        {o.data_file, pedigree_text(data)},
+        {"plink.ped", plink_ped_text(data)},
+        {"plink.map", plink_map_text(o, panel, data)},
+        {"run-info.txt", run_info_text(o, panel, data)},
+    };
     const std::filesystem::path dir(o.out_dir);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
-    write_file(dir / "parameters", parameters_text(o, panel, data));
-    write_file(dir / o.data_file, pedigree_text(data));
-    write_file(dir / "plink.ped", plink_ped_text(data));
-    write_file(dir / "plink.map", plink_map_text(o, panel, data));
-    write_file(dir / "run-info.txt", run_info_text(o, panel, data));
+    for (const auto& [name, text] : files) write_file(dir / name, text);
 }
 
 }  // namespace hapshare::simulate
