@@ -11,8 +11,9 @@ namespace hapshare::simulate {
 namespace {
 
 TEST(RandomStream, PortableLogAgreesWithTheLibrary) {
-    std::vector<double> xs = {0x1.0p-1074, 1e-300, 1e-10, 0.1, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1,
-                              0.5,         1,      1 + 0x1.0p-52, 2, 3, 1e10, 1e300, 0x1.fffffffffffffp+1023};
+    std::vector<double> xs = {
+        0x1.0p-1074, 1e-300, 1e-10, 0.1,   0x1.6a09e667f3bcdp-1,   0x1.6a09e667f3bccp-1, 0.5, 1, 1 + 0x1.0p-52,
+        2,           3,      1e10,  1e300, 0x1.fffffffffffffp+1023};
     random_stream r = make_stream(9, stream_kind::trait);
     for (int i = 0; i < 10000; ++i) xs.push_back(uniform01(r) + 0x1.0p-60);
     for (const double x : xs) {

@@ -75,9 +75,10 @@ std::string stop_text(const std::vector<std::string>& words) {
 }
 
 TEST(Simulate, SameSeedGivesTheSameFilesAndStreamsStayApart) {
-    const std::vector<std::string> words = {"--seed", "17", "--families", "30", "--children", "1..4", "--markers",
-                                            "9", "--missing", "0.05", "--half-missing", "0.05", "--effect-marker",
-                                            "3", "--effect", "0.5", "--recombination", "0.01", "--merge"};
+    const std::vector<std::string> words = {"--seed",          "17", "--families", "30",   "--children",      "1..4",
+                                            "--markers",       "9",  "--missing",  "0.05", "--half-missing",  "0.05",
+                                            "--effect-marker", "3",  "--effect",   "0.5",  "--recombination", "0.01",
+                                            "--merge"};
     temp_dir one, two, other_seed, no_missing;
     generate(one.path(), words);
     generate(two.path(), words);
@@ -107,13 +108,21 @@ TEST(Simulate, ProgramReadersAcceptEveryShape) {
     };
     const std::vector<shape> shapes = {
         {{"--families", "1", "--children", "1", "--markers", "1", "--start", "299"}, 1, 1, 1, 1, 299},
-        {{"--families", "40", "--children", "1..6", "--markers", "30", "--merge", "--rare-cutoff", "0.02",
-          "--missing", "0.1", "--half-missing", "0.1"},
-         40, 1, 6, 30, 0},
-        {{"--families", "25", "--children", "3", "--markers", "299", "--founders", "people", "--analysis-mode", "1",
-          "--trait-mode", "1", "--replicates", "7", "--segment-length", "5", "--data-file", "ped.txt",
-          "--output-file", "out.txt"},
-         25, 3, 3, 299, 1},
+        {{"--families", "40", "--children", "1..6", "--markers", "30", "--merge", "--rare-cutoff", "0.02", "--missing",
+          "0.1", "--half-missing", "0.1"},
+         40,
+         1,
+         6,
+         30,
+         0},
+        {{"--families",      "25",      "--children",    "3",      "--markers",    "299", "--founders",       "people",
+          "--analysis-mode", "1",       "--trait-mode",  "1",      "--replicates", "7",   "--segment-length", "5",
+          "--data-file",     "ped.txt", "--output-file", "out.txt"},
+         25,
+         3,
+         3,
+         299,
+         1},
     };
     for (const shape& s : shapes) {
         SCOPED_TRACE(s.words[1] + " families, " + s.words[5] + " markers");
@@ -204,8 +213,9 @@ TEST(Simulate, StopsAtATraitPlinkWouldReadAsMissing) {
         generate(dir.path(), {"--families", "2", "--trait-mean", "-9", "--noise-sd", "0"});
         ADD_FAILURE() << "accepted a trait of -9";
     } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.text, "hapshare-simulate: child 1 of family 1 has the trait -9.0000, which PLINK reads as "
-                             "missing; choose another --trait-mean or --seed\n");
+        EXPECT_EQ(stop.text,
+                  "hapshare-simulate: child 1 of family 1 has the trait -9.0000, which PLINK reads as "
+                  "missing; choose another --trait-mean or --seed\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
 }
@@ -226,8 +236,10 @@ TEST(Simulate, PlinkFilesRecordTheSameGenotypes) {
         ASSERT_EQ(theirs.size(), 6 + 2 * 12u);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(theirs[k], mine[k]);  // FID IID PAT MAT
         const bool parent = mine[2] == "0";
-        if (parent) EXPECT_EQ(theirs[4], mine[1] == "1" ? "1" : "2");
-        else EXPECT_TRUE(theirs[4] == "1" || theirs[4] == "2");
+        if (parent)
+            EXPECT_EQ(theirs[4], mine[1] == "1" ? "1" : "2");
+        else
+            EXPECT_TRUE(theirs[4] == "1" || theirs[4] == "2");
         EXPECT_EQ(theirs[5], parent ? "-9" : mine[4]);
         for (std::size_t j = 0; j < 12; ++j) {
             const int a = std::stoi(mine[5 + 2 * j]), b = std::stoi(mine[6 + 2 * j]);
@@ -252,14 +264,18 @@ TEST(Simulate, BundledExampleIsWhatItsScriptRegenerates) {
     const std::filesystem::path examples = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "examples";
     std::string script = read_file(examples / "regenerate.sh"), joined;
     for (std::size_t i = 0; i < script.size(); ++i)
-        if (script[i] == '\\' && i + 1 < script.size() && script[i + 1] == '\n') ++i;
-        else joined += script[i];
+        if (script[i] == '\\' && i + 1 < script.size() && script[i + 1] == '\n')
+            ++i;
+        else
+            joined += script[i];
     std::vector<std::string> words;
     for (const auto& line : words_by_line(joined))
-        if (!line.empty() && line[0] == "build/tools/simulate/hapshare-simulate") words.assign(line.begin() + 1, line.end());
+        if (!line.empty() && line[0] == "build/tools/simulate/hapshare-simulate")
+            words.assign(line.begin() + 1, line.end());
     ASSERT_FALSE(words.empty()) << "no build/tools/simulate/hapshare-simulate line in regenerate.sh";
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
-        if (words[i] == "--out") words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+        if (words[i] == "--out")
+            words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
     temp_dir dir;
     generate(dir.path(), words);
     for (const std::string& name : run_files)
@@ -275,7 +291,8 @@ TEST(Simulate, ProgramWritesWhatTheLibraryWrites) {
     for (const std::string& word : words) command += " " + word;
     command += " >'" + (dir.path() / "stdout").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("stdout").rfind("wrote " + program_dir.string() + ": 5 families, ", 0), 0u) << dir.read("stdout");
+    EXPECT_EQ(dir.read("stdout").rfind("wrote " + program_dir.string() + ": 5 families, ", 0), 0u)
+        << dir.read("stdout");
     for (const std::string& name : run_files)
         EXPECT_EQ(read_file(program_dir / name), read_file(dir.path() / "library" / name)) << name;
 }
@@ -293,7 +310,8 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
         {{"--out", "d", "--missing", "nan"}, "--missing takes a finite number, found \"nan\""},
         {{"--out", "d", "--markers", "5", "--effect-marker", "6"}, "--effect-marker 6 lies beyond the 5 markers"},
         {{"--out", "d", "--effect", "0.2"}, "--effect needs --effect-marker"},
-        {{"--out", "d", "--data-file", "a b"}, "--data-file takes a plain file name without blanks or '/', found \"a b\""},
+        {{"--out", "d", "--data-file", "a b"},
+         "--data-file takes a plain file name without blanks or '/', found \"a b\""},
         {{"--out", "d", "--output-file", "parameters"},
          "--output-file cannot be parameters, which the run writes or reads itself"},
         {{"--out", "d", "--data-file", "x.txt", "--output-file", "x.txt"},
@@ -328,7 +346,8 @@ TEST(SimulatePanel, RejectsMalformedPanels) {
         {"#a:5:0.1:A:G b:2:0.2:C:T\n01\n10\n", "line 1: SNP b lies before the SNP ahead of it"},
         {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n1\n", "line 3: expected 2 alleles, found 1"},
         {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n12\n", "line 3: alleles are written 0 (REF) or 1 (ALT), found \"2\""},
-        {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n10\n11\n", "line 5: expected an even number of haplotypes (two per person), found 3"},
+        {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n10\n11\n",
+         "line 5: expected an even number of haplotypes (two per person), found 3"},
     };
     for (const auto& [text, message] : cases) {
         temp_dir dir;

@@ -40,8 +40,8 @@ double real_value(const std::string& option, const std::string& word) {
 }
 
 int at_least(const std::string& option, int value, int minimum) {
-    if (value < minimum) bad_usage(option + " must be at least " + std::to_string(minimum) + ", found " +
-                                   std::to_string(value));
+    if (value < minimum)
+        bad_usage(option + " must be at least " + std::to_string(minimum) + ", found " + std::to_string(value));
     return value;
 }
 
@@ -54,8 +54,9 @@ double share(const std::string& option, double value) {
 void children_range(const std::string& word, simulate_options& o) {
     const std::size_t dots = word.find("..");
     o.min_children = at_least("--children", int_value("--children", word.substr(0, dots)), 1);
-    o.max_children = dots == std::string::npos ? o.min_children
-                                               : at_least("--children", int_value("--children", word.substr(dots + 2)), 1);
+    o.max_children = dots == std::string::npos
+                         ? o.min_children
+                         : at_least("--children", int_value("--children", word.substr(dots + 2)), 1);
     if (o.max_children < o.min_children)
         bad_usage("--children " + word + ": the largest number comes before the smallest");
 }
@@ -99,9 +100,12 @@ const std::vector<option_spec>& option_table() {
         {"--founders", "haplotypes|people",
          "a founder gets two panel haplotypes drawn independently, or a panel person's two (default haplotypes)",
          [](o_t& o, const std::string& n, const std::string& w) {
-             if (w == "haplotypes") o.founders = founder_draw::haplotypes;
-             else if (w == "people") o.founders = founder_draw::people;
-             else bad_usage(n + " takes haplotypes or people, found \"" + w + "\"");
+             if (w == "haplotypes")
+                 o.founders = founder_draw::haplotypes;
+             else if (w == "people")
+                 o.founders = founder_draw::people;
+             else
+                 bad_usage(n + " takes haplotypes or people, found \"" + w + "\"");
          }},
         {"--recombination", "P", "chance of a crossover between adjacent markers in each meiosis (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.recombination = share(n, real_value(n, w)); }},
@@ -125,9 +129,13 @@ const std::vector<option_spec>& option_table() {
         {"--trait-mode", "N", "parameters line 7: 0 centres the traits, other values keep them (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.trait_mode = int_value(n, w); }},
         {"--replicates", "N", "permutation replicates (default 1000)",
-         [](o_t& o, const std::string& n, const std::string& w) { o.replicate_count = at_least(n, int_value(n, w), 1); }},
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.replicate_count = at_least(n, int_value(n, w), 1);
+         }},
         {"--segment-length", "N", "markers per reconstruction segment (default 4)",
-         [](o_t& o, const std::string& n, const std::string& w) { o.segment_length = at_least(n, int_value(n, w), 1); }},
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.segment_length = at_least(n, int_value(n, w), 1);
+         }},
         {"--merge", nullptr, "switch rare-haplotype merging on (default off)",
          [](o_t& o, const std::string&, const std::string&) { o.merge = true; }},
         {"--rare-cutoff", "C", "frequency below which a haplotype is rare, for merging (default 0.05)",

@@ -17,7 +17,7 @@ enum class founder_draw {
 std::string default_panel_path();
 
 struct simulate_options {
-    std::string out_dir;        // required
+    std::string out_dir;  // required
     std::string panel = default_panel_path();
     std::uint64_t seed = 1;
     bool help = false;
@@ -26,23 +26,23 @@ struct simulate_options {
     int family_count = 100;
     int min_children = 2, max_children = 3;  // drawn uniformly per family
     int marker_count = 12;
-    int start_snp = 0;          // 1-based panel SNP of marker 1; 0: chosen by the seed
+    int start_snp = 0;  // 1-based panel SNP of marker 1; 0: chosen by the seed
     founder_draw founders = founder_draw::haplotypes;
-    double recombination = 0;   // crossover chance between adjacent markers, per meiosis
+    double recombination = 0;  // crossover chance between adjacent markers, per meiosis
 
     // Missing data, per person and marker.
-    double missing_rate = 0;    // both alleles untyped
-    double half_rate = 0;       // one allele untyped
+    double missing_rate = 0;  // both alleles untyped
+    double half_rate = 0;     // one allele untyped
 
     // Children's trait: trait_mean + effect * (ALT alleles at effect_marker) + noise_sd * N(0,1).
-    int effect_marker = 0;      // 1-based marker of the window; 0: no effect
+    int effect_marker = 0;  // 1-based marker of the window; 0: no effect
     double effect = 0;
     double trait_mean = 0;
     double noise_sd = 1;
 
     // What the `parameters` file asks of the run.
     int analysis_mode = 2;
-    int trait_mode = 0;         // 0 centres the traits
+    int trait_mode = 0;  // 0 centres the traits
     int replicate_count = 1000;
     int segment_length = 4;
     bool merge = false;

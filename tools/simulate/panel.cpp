@@ -43,8 +43,7 @@ haplotype_panel read_panel(const std::string& path) {
 
     text_cursor cursor{contents};
     const std::string_view header = current_line(cursor);
-    if (header.empty() || header[0] != '#')
-        input_error(path, 1, "expected '#' and the SNPs as ID:BP:CM:REF:ALT");
+    if (header.empty() || header[0] != '#') input_error(path, 1, "expected '#' and the SNPs as ID:BP:CM:REF:ALT");
     for (std::string_view word : split_words(header.substr(1))) {
         panel.snps.push_back(parse_snp(path, word));
         const std::size_t n = panel.snps.size();
@@ -58,18 +57,19 @@ haplotype_panel read_panel(const std::string& path) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         if (line.empty()) continue;
         if (line.size() != panel.snps.size())
-            input_error(path, cursor.line,
-                        "expected " + std::to_string(panel.snps.size()) + " alleles, found " +
-                            std::to_string(line.size()));
+            input_error(
+                path, cursor.line,
+                "expected " + std::to_string(panel.snps.size()) + " alleles, found " + std::to_string(line.size()));
         if (line.find_first_not_of("01") != std::string_view::npos)
-            input_error(path, cursor.line, "alleles are written 0 (REF) or 1 (ALT), found " +
-                                               quoted(line.substr(line.find_first_not_of("01"), 1)));
+            input_error(path, cursor.line,
+                        "alleles are written 0 (REF) or 1 (ALT), found " +
+                            quoted(line.substr(line.find_first_not_of("01"), 1)));
         panel.haplotypes.emplace_back(line);
     }
     if (panel.haplotypes.empty() || panel.haplotypes.size() % 2 != 0)
-        input_error(path, cursor.line,
-                    "expected an even number of haplotypes (two per person), found " +
-                        std::to_string(panel.haplotypes.size()));
+        input_error(
+            path, cursor.line,
+            "expected an even number of haplotypes (two per person), found " + std::to_string(panel.haplotypes.size()));
     return panel;
 }
 

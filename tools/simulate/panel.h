@@ -16,9 +16,9 @@ struct panel_snp {
 };
 
 struct haplotype_panel {
-    std::string file_name;                 // without its directory, for run-info.txt
-    std::vector<panel_snp> snps;           // [0 .. S-1]
-    std::vector<std::string> haplotypes;   // [0 .. H-1], each S characters of '0' / '1'
+    std::string file_name;                // without its directory, for run-info.txt
+    std::vector<panel_snp> snps;          // [0 .. S-1]
+    std::vector<std::string> haplotypes;  // [0 .. H-1], each S characters of '0' / '1'
 };
 
 // Ends the run (stop_run, status 1) with the file and line of any fault:

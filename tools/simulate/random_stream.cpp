@@ -12,9 +12,7 @@ random_stream make_stream(std::uint64_t seed, stream_kind kind) {
 
 double uniform01(random_stream& r) { return static_cast<double>(r.engine() >> 11) * 0x1.0p-53; }
 
-int uniform_index(random_stream& r, int n) {
-    return static_cast<int>(r.engine() % static_cast<std::uint64_t>(n));
-}
+int uniform_index(random_stream& r, int n) { return static_cast<int>(r.engine() % static_cast<std::uint64_t>(n)); }
 
 double normal_deviate(random_stream& r) {
     for (;;) {

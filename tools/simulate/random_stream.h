@@ -12,11 +12,11 @@ namespace hapshare::simulate {
 // Each kind of choice draws from a stream of its own, so that changing one
 // option (say the missing rate) leaves the others' draws as they were.
 enum class stream_kind : std::uint32_t {
-    window = 1,      // the start of the marker window
-    pedigree = 2,    // children per family, founders' haplotypes, transmissions
-    sex = 3,         // children's sex (PLINK only)
-    trait = 4,       // the trait's noise
-    missing = 5,     // untyped genotypes and alleles
+    window = 1,    // the start of the marker window
+    pedigree = 2,  // children per family, founders' haplotypes, transmissions
+    sex = 3,       // children's sex (PLINK only)
+    trait = 4,     // the trait's noise
+    missing = 5,   // untyped genotypes and alleles
 };
 
 struct random_stream {

@@ -30,9 +30,7 @@ std::pair<int, int> genotype(const simulated_person& p, int j) {
     return std::minmax(p.allele_a[static_cast<std::size_t>(j)], p.allele_b[static_cast<std::size_t>(j)]);
 }
 
-std::string percent(int part, int whole) {
-    return whole == 0 ? "0.00%" : format("%.2f%%", 100.0 * part / whole);
-}
+std::string percent(int part, int whole) { return whole == 0 ? "0.00%" : format("%.2f%%", 100.0 * part / whole); }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
     output_file out(path.string());
@@ -117,8 +115,10 @@ std::string plink_ped_text(const simulated_dataset& data) {
                  (p.is_child ? trait_text(p.trait) : "-9");
             for (int j = 0; j < data.marker_count; ++j) {
                 const auto [first, second] = genotype(p, j);
-                if (first < 0) t += " 0 0";  // PLINK holds no half calls
-                else t.append(" ").append(std::to_string(first + 1)).append(" ").append(std::to_string(second + 1));
+                if (first < 0)
+                    t += " 0 0";  // PLINK holds no half calls
+                else
+                    t.append(" ").append(std::to_string(first + 1)).append(" ").append(std::to_string(second + 1));
             }
             t += "\n";
         }
@@ -165,8 +165,7 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
                                                         : "two panel haplotypes drawn independently each") +
          ", with replacement\n";
     t += "marker window: panel SNPs " + std::to_string(data.first_snp + 1) + " to " +
-         std::to_string(data.first_snp + m) + (data.start_chosen_by_seed ? " (start chosen by the seed)" : "") +
-         "\n";
+         std::to_string(data.first_snp + m) + (data.start_chosen_by_seed ? " (start chosen by the seed)" : "") + "\n";
     t += "recombination between adjacent markers: " + real_text(o.recombination) + " per meiosis\n\n";
     t += "marker  SNP           base pair  cM        REF  ALT  ALT frequency in typed founders\n";
     for (int j = 0; j < m; ++j) {

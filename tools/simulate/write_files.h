@@ -24,14 +24,12 @@ std::string plink_ped_text(const simulated_dataset& data);
 std::string plink_map_text(const simulate_options& options, const haplotype_panel& panel,
                            const simulated_dataset& data);
 // The options in effect and what came of them.
-std::string run_info_text(const simulate_options& options, const haplotype_panel& panel,
-                          const simulated_dataset& data);
+std::string run_info_text(const simulate_options& options, const haplotype_panel& panel, const simulated_dataset& data);
 
 // A child's trait as both pedigree files write it.
 std::string trait_text(double trait);
 
 // Creates the directory if needed and writes all five files into it.
-void write_run_directory(const simulate_options& options, const haplotype_panel& panel,
-                         const simulated_dataset& data);
+void write_run_directory(const simulate_options& options, const haplotype_panel& panel, const simulated_dataset& data);
 
 }  // namespace hapshare::simulate
