@@ -5,6 +5,7 @@
 #include "driver/family_store.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
+#include "haplo/reconstruction.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
 
@@ -35,6 +36,7 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
+        reconstruct_haplotypes(params, store);
         (void)random;
         wait_for_enter();
         return 0;
