@@ -58,6 +58,18 @@ TEST(CompatibleGroups, FirstChildFixesThePhase) {
          {2},
          {"1 0 -1 -1", "1 0 0 1", "1 1 -1 0"},
          {{0, 0, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 1}, {0, 1, 1, 0}, {1, 1, 0, 1}}},
+        // Father (-1,0) at two markers: configurations (0,0), (0,1) at each; the
+        // four combinations come with marker 1's choice fastest.
+        {"combinations, marker 1 fastest",
+         {2, 2},
+         {"1 0 -1 0 -1 0", "1 0 0 0 0 0", "1 1 0 0 0 0"},
+         {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}}},
+        // An untyped first child: options (0,0), (0,1) at each marker, marker 1
+        // fastest; (0,1) means the father passed his 1.
+        {"first-child options, marker 1 fastest",
+         {2, 2},
+         {"1 0 0 1 0 1", "1 0 0 0 0 0", "1 1 -1 -1 -1 -1"},
+         {{0, 3, 0, 0}, {1, 2, 0, 0}, {2, 1, 0, 0}, {3, 0, 0, 0}}},
     };
     for (const group_case& c : cases) EXPECT_EQ(groups_of(c.alleles, c.persons), c.expected) << c.name;
 }
