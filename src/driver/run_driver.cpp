@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "driver/family_store.h"
+#include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
 #include "haplo/reconstruction.h"
+#include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
+#include "sharing/sharing_test.h"
 
 namespace hapshare {
 
@@ -18,6 +21,13 @@ namespace {
 void make_positions_relative(dvector& position, int marker_count) {
     for (int i = 2; i <= marker_count; ++i) position[i] = position[i] - position[1];
     position[1] = 0;
+}
+
+// The association test on the phased store, then its p-value report.
+void run_association_test(const run_parameters& params, const family_store& store, random_state& random) {
+    dvector marker_pvalue(1, params.marker_count);
+    const double overall_pvalue = sharing_test(params, store, random, marker_pvalue);
+    write_pvalue_report(params.output_file, marker_pvalue, params.marker_count, overall_pvalue);
 }
 
 void wait_for_enter() {
@@ -37,7 +47,10 @@ int run_hapshare() {
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
         reconstruct_haplotypes(params, store);
-        (void)random;
+        // Merging reads the reconstruction's report and rewrites its phases,
+        // so it follows it, before the test.
+        if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
+        if (params.analysis_mode == 2) run_association_test(params, store, random);
         wait_for_enter();
         return 0;
     } catch (const run_stop& stop) {

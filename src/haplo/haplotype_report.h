@@ -1,6 +1,6 @@
 #pragma once
 // The haplotype report: every final haplotype with its frequency, then every
-// family's groups. The merging reads it back, so its layout is fixed.
+// family's groups, in the table layout that the merging reads back.
 #include <cstdio>
 
 #include "haplo/ligation.h"

@@ -1,0 +1,35 @@
+#include "driver/pvalue_report.h"
+
+#include <cstdio>
+
+#include "driver/output_file.h"
+
+namespace hapshare {
+
+namespace {
+
+// Every marker number takes "th" (1th, 2th, 3th, ...): one fixed line layout
+// for every marker.
+std::string pvalue_lines(ranged_view<const double> marker_pvalue, int marker_count, double overall_pvalue) {
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= marker_count; ++i) {
+        std::snprintf(line, sizeof line, "%dth marker  %f\n", i, marker_pvalue[i]);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "Overall     %f\n", overall_pvalue);
+    return text + line;
+}
+
+}  // namespace
+
+void write_pvalue_report(const std::string& output_file, ranged_view<const double> marker_pvalue, int marker_count,
+                         double overall_pvalue) {
+    const std::string lines = pvalue_lines(marker_pvalue, marker_count, overall_pvalue);
+    // The file first: if it cannot take the block, the run stops before the
+    // console shows p-values that were not saved.
+    append_to_file(output_file, "\n\nThe pvalues of the tests\n\n" + lines);
+    std::fputs(("\n\nThe pvalues of the test\n" + lines).c_str(), stdout);
+}
+
+}  // namespace hapshare

@@ -1,0 +1,52 @@
+#pragma once
+// The standardised statistic of the family scores, its permutation replicates
+// (random signs for every family's paternal and maternal score) and the
+// p-values. Large statistics are extreme.
+#include "numeric/index_arrays.h"
+#include "numeric/uniform_random.h"
+#include "sharing/sharing_lengths.h"
+
+namespace hapshare {
+
+// Families' summed scores d_j: 0 when the sum of squares is below 1e-10,
+// otherwise sum / sqrt(F * sum of squares). Lies in [-1, 1].
+double standardised_sum(double score_sum, double score_square_sum, int family_count);
+
+// Working arrays of the statistic and the replicates.
+struct permutation_arrays {
+    dvector replicate_maximum;    // [1..R]
+    matrix replicate_statistic;   // [1..M][1..R]
+    dvector score_sum;            // [1..M], observed sums, then each replicate's
+    dvector score_square_sum;     // [1..M]
+    dvector observed_statistic;   // [1..M]
+};
+
+permutation_arrays make_permutation_arrays(int marker_count, int replicate_count);
+
+// The statistic of the data at every test position, from t_j = paternal +
+// maternal summed over families in order. Returns observed_maximum (the
+// largest statistic; -1000.0 when there is no marker).
+double observed_statistics(const family_scores& scores, int family_count, int marker_count,
+                           permutation_arrays& arrays);
+
+// R replicates: per replicate and family (in that order) two draws, father
+// then mother; a draw below 0.5 keeps that parent's score at every test
+// position, any other negates it. Fills replicate_statistic by the same
+// operations as the observed statistic, so an all-plus replicate reproduces it
+// exactly. Makes 2 * F * R draws.
+void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
+                     random_state& random, permutation_arrays& arrays);
+
+// marker_pvalue[i] = (replicates above observed_statistic[i] + half of those
+// equal to it) / R; the returned overall p-value counts the same way each
+// replicate's maximum over markers against observed_maximum. Needs R >= 1.
+double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,
+                     dvector& marker_pvalue);
+
+// The three steps above from the family scores: the observed statistics, R
+// replicates, the p-values into marker_pvalue[1..M]. Returns the overall
+// p-value.
+double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
+                        random_state& random, permutation_arrays& arrays, dvector& marker_pvalue);
+
+}  // namespace hapshare

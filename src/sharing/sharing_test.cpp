@@ -1,0 +1,47 @@
+#include "sharing/sharing_test.h"
+
+#include <string>
+
+#include "numeric/run_stop.h"
+#include "sharing/permutation_test.h"
+#include "sharing/sharing_lengths.h"
+#include "sharing/transmission.h"
+
+namespace hapshare {
+
+namespace {
+
+// The input reader already refuses both; a caller that skipped it would
+// otherwise divide by zero.
+void check_test_input(const run_parameters& params, const family_store& store) {
+    if (params.replicate_count < 1)
+        stop_run("internal error in the sharing test: replicate_count is " + std::to_string(params.replicate_count) +
+                     ", the test needs at least 1\n",
+                 1);
+    for (int f = 1; f <= store.family_count; ++f)
+        if (store.child_count[f] < 1)
+            stop_run("internal error in the sharing test: family " + std::to_string(f) + " of " + params.data_file +
+                         " has no children\n",
+                     1);
+}
+
+}  // namespace
+
+double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
+                    dvector& marker_pvalue) {
+    check_test_input(params, store);
+    const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
+
+    // Every working array is made before anything is computed, so a run too
+    // large for memory stops before any work.
+    permutation_arrays statistics = make_permutation_arrays(m, r);
+    child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
+    transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
+    family_scores scores = make_family_scores(m, f);
+
+    find_transmissions(store, m, params.data_file, haplotypes);
+    compute_family_scores(store, haplotypes, params.position, m, share, scores);
+    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue);
+}
+
+}  // namespace hapshare

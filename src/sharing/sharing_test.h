@@ -1,0 +1,22 @@
+#pragma once
+// The haplotype sharing test, run on the phased family store: which parental
+// haplotypes every child received, the family scores from sharing lengths at
+// every marker, and permutation p-values from random signs of those scores.
+#include "driver/family_store.h"
+#include "driver/run_parameters.h"
+#include "numeric/index_arrays.h"
+#include "numeric/uniform_random.h"
+
+namespace hapshare {
+
+// Fills marker_pvalue[1..M] (M = params.marker_count, positions relative to
+// marker 1) and returns the overall p-value, from params.replicate_count
+// replicates drawing 2 per family each from `random`. The store must hold
+// phased haplotypes (every child one of its father's in child_a and one of its
+// mother's in child_b, or the other way round) and every family a child;
+// otherwise the run ends with an internal-error message. Prints nothing and
+// leaves the store unchanged.
+double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
+                    dvector& marker_pvalue);
+
+}  // namespace hapshare
