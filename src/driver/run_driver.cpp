@@ -6,6 +6,7 @@
 #include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
+#include "haplo/reconstruction.h"
 #include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
@@ -45,8 +46,9 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
-        // The haplotype reconstruction comes here. Merging reads its report
-        // and rewrites its phases, so it follows it, before the test.
+        reconstruct_haplotypes(params, store);
+        // Merging reads the reconstruction's report and rewrites its phases,
+        // so it follows it, before the test.
         if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
         if (params.analysis_mode == 2) run_association_test(params, store, random);
         wait_for_enter();
