@@ -52,6 +52,7 @@ const golden_case golden_cases[] = {
     {"all_rare", "a cut-off above every frequency: the merging's message, status 1, the report left alone"},
     {"two_groups_merged", "a family with two groups whose mother's rare haplotype is merged"},
     {"two_groups_nothing_rare", "the same pedigree with nothing rare: mergerare.txt repeats the report"},
+    {"repeated_position", "markers 2 and 3 at one position: both split at marker 2, the same p-value"},
     {"single_marker", "one marker: position 0, one marker line and Overall; merging by allele-code distance"},
 };
 

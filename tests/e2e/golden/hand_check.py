@@ -76,6 +76,7 @@ GROUPS = {
     "two_groups_merged": TWO_GROUPS,
     "two_groups_nothing_rare": TWO_GROUPS,
     "single_marker": SINGLE_MARKER_GROUPS,
+    "repeated_position": THREE_MARKER_GROUPS,
 }
 
 
