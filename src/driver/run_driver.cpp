@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/family_store.h"
+#include "driver/progress.h"
 #include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
@@ -46,7 +47,8 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
-        reconstruct_haplotypes(params, store);
+        progress_meter progress = terminal_progress();
+        reconstruct_haplotypes(params, store, &progress);
         // Merging reads the reconstruction's report and rewrites its phases,
         // so it follows it, before the test.
         if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
