@@ -15,14 +15,12 @@
 
 namespace hapshare {
 
-namespace {
-
-// Positions count from marker 1: the sharing lengths of the test are
-// distances from the first marker's position.
 void make_positions_relative(dvector& position, int marker_count) {
     for (int i = 2; i <= marker_count; ++i) position[i] = position[i] - position[1];
     position[1] = 0;
 }
+
+namespace {
 
 // The association test on the phased store, then its p-value report.
 void run_association_test(const run_parameters& params, const family_store& store, random_state& random) {
