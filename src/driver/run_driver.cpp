@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/family_store.h"
+#include "driver/progress.h"
 #include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
@@ -14,14 +15,12 @@
 
 namespace hapshare {
 
-namespace {
-
-// Positions count from marker 1: the sharing lengths of the test are
-// distances from the first marker's position.
 void make_positions_relative(dvector& position, int marker_count) {
     for (int i = 2; i <= marker_count; ++i) position[i] = position[i] - position[1];
     position[1] = 0;
 }
+
+namespace {
 
 // The association test on the phased store, then its p-value report.
 void run_association_test(const run_parameters& params, const family_store& store, random_state& random) {
@@ -46,7 +45,8 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
-        reconstruct_haplotypes(params, store);
+        progress_meter progress = terminal_progress();
+        reconstruct_haplotypes(params, store, &progress);
         // Merging reads the reconstruction's report and rewrites its phases,
         // so it follows it, before the test.
         if (params.merge_switch == 1) merge_rare_haplotypes(params, store);

@@ -103,7 +103,7 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
 }  // namespace
 
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
-                                 ranged_view<const int> allele_count, int marker_count) {
+                                 ranged_view<const int> allele_count, int marker_count, progress_meter* progress) {
     const int segment_count = static_cast<int>(results.size()) - 1;
     join_state state;
     state.groups = results[1].groups;
@@ -117,9 +117,11 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
     if (segment_count == 1) {
         out.frequency = group_em(1.0 / state.count, state.count, make_em_families(state.groups)).frequency;
     } else {
-        for (int j = 1; j <= segment_count - 1; ++j)
+        for (int j = 1; j <= segment_count - 1; ++j) {
+            show_progress(progress, "reconstruction: join", j, segment_count - 1);
             join_segment(state, results[static_cast<std::size_t>(j) + 1], spans[static_cast<std::size_t>(j) + 1],
                          allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr);
+        }
     }
     normalise(out.frequency, state.count);
     out.rows = std::move(state.rows);

@@ -6,6 +6,7 @@
 // haplotypes still in use become the running ones.
 #include <vector>
 
+#include "driver/progress.h"
 #include "haplo/compatible_group.h"
 #include "haplo/group_em.h"
 #include "haplo/segment_view.h"
@@ -21,6 +22,7 @@ struct final_haplotypes {
 
 // `results` and `spans` are [1..S] ([0] unused); `allele_count` is [1..M].
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
-                                 ranged_view<const int> allele_count, int marker_count);
+                                 ranged_view<const int> allele_count, int marker_count,
+                                 progress_meter* progress = nullptr);
 
 }  // namespace hapshare

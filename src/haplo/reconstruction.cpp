@@ -23,7 +23,7 @@ segment_result reconstruct_segment(const segment_view& segment) {
     return finish_segment(codes, groups);
 }
 
-void reconstruct(const run_parameters& params, family_store& store) {
+void reconstruct(const run_parameters& params, family_store& store, progress_meter* progress) {
     const int marker_count = params.marker_count;
     const ranged_view<const int> allele_count = params.allele_count;
     std::vector<segment_span> spans = cut_segments(marker_count, params.segment_length);
@@ -35,10 +35,15 @@ void reconstruct(const run_parameters& params, family_store& store) {
     order_genotypes(store, marker_count);
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
     std::vector<segment_result> results(spans.size());
-    for (std::size_t s = 1; s < spans.size(); ++s) results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count));
+    const long long segment_count = static_cast<long long>(spans.size()) - 1;
+    for (std::size_t s = 1; s < spans.size(); ++s) {
+        show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
+        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count));
+    }
     check_kept_groups(results);
 
-    const final_haplotypes haplotypes = ligate_segments(results, spans, allele_count, marker_count);
+    const final_haplotypes haplotypes = ligate_segments(results, spans, allele_count, marker_count, progress);
+    clear_progress(progress);
     results.clear();
     write_haplotype_report(report.stream(), haplotypes, marker_count);
     report.commit();
@@ -47,9 +52,9 @@ void reconstruct(const run_parameters& params, family_store& store) {
 
 }  // namespace
 
-void reconstruct_haplotypes(const run_parameters& params, family_store& store) {
+void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress) {
     try {
-        reconstruct(params, store);
+        reconstruct(params, store, progress);
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }

@@ -4,6 +4,7 @@
 // the joining of the segments, the haplotype report in params.output_file and
 // the phased haplotypes in the family store.
 #include "driver/family_store.h"
+#include "driver/progress.h"
 #include "driver/run_parameters.h"
 
 namespace hapshare {
@@ -14,6 +15,7 @@ namespace hapshare {
 // from the father and in child_b the one from the mother. A typing error, a
 // segment too large to enumerate or an output file that cannot be written
 // stops the run (status 1) before anything is written to params.output_file.
-void reconstruct_haplotypes(const run_parameters& params, family_store& store);
+// `progress`, when given, shows the segment and join in hand on a terminal.
+void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress = nullptr);
 
 }  // namespace hapshare
