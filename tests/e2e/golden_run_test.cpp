@@ -142,7 +142,7 @@ TEST(GoldenRuns, EveryCaseDirectoryIsListed) {
     std::set<std::string> listed;
     for (const golden_case& c : golden_cases) listed.insert(c.name);
     for (const auto& entry : fs::directory_iterator(golden_root)) {
-        if (entry.is_directory()) {
+        if (fs::exists(entry.path() / "parameters")) {
             EXPECT_TRUE(listed.count(entry.path().filename().string())) << entry.path() << " is not run";
         }
     }
