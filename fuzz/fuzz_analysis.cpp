@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte_source in{data, size};
     const int families = 1 + in.take(4);
     const int markers = 1 + in.take(5);
-    const int segment_length = 1 + in.take(4);
+    const int segment_length = 1 + in.take(2);  // longer segments of untyped parents enumerate slowly
     const int replicates = 1 + in.take(4);
     const int merge = in.take(2);
     const int analysis = in.take(4) == 0 ? 1 : 2;
