@@ -19,9 +19,20 @@ struct permutation_arrays {
     dvector score_sum;            // [1..M], observed sums, then each replicate's
     dvector score_square_sum;     // [1..M]
     dvector observed_statistic;   // [1..M]
+
+    // draw_replicates' layout. Family j's row holds, for each of the four sign
+    // pairs v (0: both kept, 1: mother negated, 2: father negated, 3: both),
+    // its d of markers 1..M and then their squares, so that a family's
+    // contribution to every marker is one contiguous pass. Replicates are
+    // drawn a batch at a time and summed side by side.
+    int batch_size = 0;                       // replicates per batch
+    matrix family_rows;                       // [1..F][1..8M]: d of v at 2vM + i, d*d at (2v+1)M + i
+    matrix batch_sum;                         // [1..batch_size][1..M]
+    matrix batch_square_sum;                  // [1..batch_size][1..M]
+    index_matrix<unsigned char> batch_signs;  // [1..F][1..batch_size]: v
 };
 
-permutation_arrays make_permutation_arrays(int marker_count, int replicate_count);
+permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count);
 
 // The statistic of the data at every test position, from t_j = paternal +
 // maternal summed over families in order. Returns observed_maximum (the
@@ -33,9 +44,16 @@ double observed_statistics(const family_scores& scores, int family_count, int ma
 // then mother; a draw below 0.5 keeps that parent's score at every test
 // position, any other negates it. Fills replicate_statistic by the same
 // operations as the observed statistic, so an all-plus replicate reproduces it
-// exactly. Makes 2 * F * R draws.
+// exactly. Makes 2 * F * R draws. Needs `arrays` made for F families.
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                      random_state& random, permutation_arrays& arrays);
+
+// The same replicates one at a time, family by family and marker by marker
+// over the [marker][family] scores: the reference draw_replicates must match
+// bit for bit (replicate_statistic, score_sum and score_square_sum of the last
+// replicate, and the generator's state).
+void draw_replicates_reference(const family_scores& scores, int family_count, int marker_count, int replicate_count,
+                               random_state& random, permutation_arrays& arrays);
 
 // marker_pvalue[i] = (replicates above observed_statistic[i] + half of those
 // equal to it) / R; the returned overall p-value counts the same way each
