@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace hapshare {
 
@@ -155,7 +156,16 @@ struct length_tables {
     int k = 1;
     dvector left;   // [0..M]: x - position[p+1] for p < k, 0 for p = k
     dvector right;  // [1..M+1]: position[n-1] - x for n > k+1, 0 for n = k+1
+    // Below 64 markers: 0 + (left[p] + right[n]), the stored length of a pair
+    // whose disagreements are last at p and first after k at n, in element
+    // p * 64 + n - 1 from 0.
+    dvector pair;  // [1..64 * 64]
 };
+
+length_tables make_length_tables(int marker_count) {
+    return {1, dvector(0, marker_count), dvector(1, marker_count + 1),
+            marker_count < word_bits ? dvector(1, word_bits * word_bits) : dvector()};
+}
 
 void fill_length_tables(double x, int k, real_row position, int marker_count, length_tables& t) {
     t.k = k;
@@ -163,6 +173,10 @@ void fill_length_tables(double x, int k, real_row position, int marker_count, le
     t.left[k] = 0;
     t.right[k + 1] = 0;
     for (int n = k + 2; n <= marker_count + 1; ++n) t.right[n] = position[n - 1] - x;
+    if (marker_count >= word_bits) return;
+    double* pair = t.pair.data();
+    for (int p = 0; p <= k; ++p)
+        for (int n = k + 1; n <= marker_count + 1; ++n) pair[p * word_bits + n - 1] = 0.0 + (t.left[p] + t.right[n]);
 }
 
 // Where haplotypes u and v (columns, from 0) differ within word w.
@@ -205,6 +219,38 @@ double pair_length(const bit_planes& p, int u, int v, const length_tables& t, in
     return 0.0 + (t.left[last] + t.right[first]);
 }
 
+// pair_length of haplotypes first..first+width-1 with v, for at most 63
+// markers in `planes` bit planes, without branches: no run reaches past the
+// one word, and the bits past marker M never disagree, so a sentinel bit at
+// marker M+1 stands for "no disagreement after k". Kept out of line so that
+// the loop has the registers to itself.
+// `fixed_planes` 0 stands for p.plane_count, up to 8.
+template <int fixed_planes>
+[[gnu::noinline]] void one_word_lengths(const bit_planes& p, int first, int width, int v, const length_tables& t,
+                                        int marker_count, double* __restrict row) {
+    constexpr int most_planes = fixed_planes == 0 ? 8 : fixed_planes;
+    const int planes = fixed_planes == 0 ? p.plane_count : fixed_planes;
+    const word* column[most_planes];
+    word own[most_planes];
+    for (int b = 0; b < planes; ++b) {
+        column[b] = p.column(0, b) + first;
+        own[b] = p.column(0, b)[v];
+    }
+    const word through_k = (word{2} << (t.k - 1)) - 1;
+    const word sentinel = word{1} << marker_count;
+    const double* __restrict pair = t.pair.data();
+    for (int n = 0; n < width; ++n) {
+        word m = 0;
+        for (int b = 0; b < planes; ++b) m |= column[b][n] ^ own[b];
+        // Shifted up by one with bit 0 set, the highest bit is at `last`
+        // (0 when nothing disagrees up to k).
+        // (63 - clz written as 63 ^ clz, which is the bit-scan itself.)
+        const int last = 63 ^ __builtin_clzll(((m & through_k) << 1) | 1);
+        const int next = __builtin_ctzll((m & ~through_k) | sentinel) + 1;
+        row[n] = pair[last * word_bits + next - 1];
+    }
+}
+
 // The comparison sets as member numbers: the distinct haplotypes that occur in
 // some family's set, and for family l its four members in the set's order.
 struct comparison_sets {
@@ -233,28 +279,52 @@ comparison_sets make_comparison_sets(const family_store& store, const haplotype_
 // share(d) for the haplotypes of one block, columns first..first+width-1: the
 // lengths of every member with them, then the fold over families, `tile`
 // haplotypes at a time (independent sums, so they run side by side).
+// The fold over families for `width` haplotypes of a block, `tile` side by
+// side: out[n] = sum over l in order of (((a + b) + c) + e), a..e the stored
+// lengths of haplotype n with family l's four members. The lanes are
+// independent sums, each the reference's order of additions.
+[[gnu::noinline]] void fold_families(const double* block, const int* offset, int f_count, int width,
+                                     double* __restrict out) {
+    using pair_of_lanes = double __attribute__((vector_size(2 * sizeof(double))));
+    constexpr int groups = tile / 2;
+    for (int start = 0; start < width; start += tile) {
+        pair_of_lanes sum[groups] = {};
+        for (int l = 0; l < f_count; ++l) {
+            const double* a = block + offset[4 * l] + start;
+            const double* b = block + offset[4 * l + 1] + start;
+            const double* c = block + offset[4 * l + 2] + start;
+            const double* e = block + offset[4 * l + 3] + start;
+            for (int g = 0; g < groups; ++g) {
+                pair_of_lanes va, vb, vc, ve;
+                std::memcpy(&va, a + 2 * g, sizeof va);
+                std::memcpy(&vb, b + 2 * g, sizeof vb);
+                std::memcpy(&vc, c + 2 * g, sizeof vc);
+                std::memcpy(&ve, e + 2 * g, sizeof ve);
+                sum[g] += ((va + vb) + vc) + ve;
+            }
+        }
+        std::memcpy(out + start, sum, sizeof sum);
+    }
+}
+
 void sum_block(const bit_planes& p, const comparison_sets& sets, const length_tables& t, int marker_count,
                int first, int width, int stride, dvector& lengths, int_vector& row_offset, dvector& shared) {
     double* block = lengths.data();
     for (int s = 1; s <= sets.member_count; ++s) {
         double* row = block + static_cast<std::size_t>(s - 1) * stride;
         const int v = sets.member_column[s];
-        for (int n = 0; n < width; ++n) row[n] = pair_length(p, first + n, v, t, marker_count);
+        if (marker_count >= word_bits || p.plane_count > 8)
+            for (int n = 0; n < width; ++n) row[n] = pair_length(p, first + n, v, t, marker_count);
+        else if (p.plane_count == 1)
+            one_word_lengths<1>(p, first, width, v, t, marker_count, row);
+        else if (p.plane_count == 2)
+            one_word_lengths<2>(p, first, width, v, t, marker_count, row);
+        else
+            one_word_lengths<0>(p, first, width, v, t, marker_count, row);
         for (int n = width; n < stride; ++n) row[n] = 0;
     }
-    const int f_count = sets.member_of.size() / 4;
-    const int* offset = row_offset.data();
-    for (int start = 0; start < width; start += tile) {
-        double sum[tile] = {};
-        for (int l = 0; l < f_count; ++l) {
-            const double* a = block + offset[4 * l] + start;
-            const double* b = block + offset[4 * l + 1] + start;
-            const double* c = block + offset[4 * l + 2] + start;
-            const double* e = block + offset[4 * l + 3] + start;
-            for (int n = 0; n < tile; ++n) sum[n] += ((a[n] + b[n]) + c[n]) + e[n];
-        }
-        for (int n = 0; n < tile && start + n < width; ++n) shared[first + start + n + 1] = sum[n];
-    }
+    // `shared` has room for whole tiles past the last haplotype.
+    fold_families(block, row_offset.data(), sets.member_of.size() / 4, width, shared.data() + first);
 }
 
 }  // namespace
@@ -273,7 +343,7 @@ void compute_family_scores_fast(const family_store& store, const transmission_ar
     int_vector row_offset(1, 4 * f_count);  // member rows of each family's set within a block
     for (int n = 1; n <= 4 * f_count; ++n) row_offset[n] = sets.member_of[n] * stride;
     dvector shared(1, rounded);  // share(d) at the current test position
-    length_tables t{1, dvector(0, marker_count), dvector(1, marker_count + 1)};
+    length_tables t = make_length_tables(marker_count);
 
     for (int i = 1; i <= marker_count; ++i) {
         const double x = position[i];

@@ -26,10 +26,12 @@ struct permutation_arrays {
     // contribution to every marker is one contiguous pass. Replicates are
     // drawn a batch at a time and summed side by side.
     int batch_size = 0;                       // replicates per batch
-    matrix family_rows;                       // [1..F][1..8M]: d of v at 2vM + i, d*d at (2v+1)M + i
-    matrix batch_sum;                         // [1..batch_size][1..M]
-    matrix batch_square_sum;                  // [1..batch_size][1..M]
+    int padded_markers = 0;                   // P: M rounded up to a multiple of 8, the extra ones 0
+    matrix family_rows;                       // [1..F][1..8P]: d of v at 2vP + i, d*d at (2v+1)P + i
+    matrix batch_sum;                         // [1..batch_size][1..P]
+    matrix batch_square_sum;                  // [1..batch_size][1..P]
     index_matrix<unsigned char> batch_signs;  // [1..F][1..batch_size]: v
+    dvector draws;                            // [1..2F]: one replicate's draws, father and mother by family
 };
 
 permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count);
