@@ -29,8 +29,8 @@ namespace {
 
 using word = std::uint64_t;
 constexpr int word_bits = 64;
-constexpr int tile = 8;                  // haplotypes summed side by side in the fold
-constexpr int block_budget = 32768;      // doubles of lengths kept per block (256 KiB)
+constexpr int tile = 8;              // haplotypes summed side by side in the fold
+constexpr int block_budget = 32768;  // doubles of lengths per block of haplotypes (256 KiB, within L2)
 
 // Every child's four arrays numbered by distinct allele content: ids 1..count.
 struct haplotype_index {
@@ -179,52 +179,12 @@ void fill_length_tables(double x, int k, real_row position, int marker_count, le
         for (int n = k + 1; n <= marker_count + 1; ++n) pair[p * word_bits + n - 1] = 0.0 + (t.left[p] + t.right[n]);
 }
 
-// Where haplotypes u and v (columns, from 0) differ within word w.
-word mismatch(const bit_planes& p, int w, int u, int v) {
-    word m = 0;
-    for (int b = 0; b < p.plane_count; ++b) {
-        const word* column = p.column(w, b);
-        m |= column[u] ^ column[v];
-    }
-    return m;
-}
-
-// len(u, v) at the tables' test position, as 0 + (left + right).
-double pair_length(const bit_planes& p, int u, int v, const length_tables& t, int marker_count) {
-    const int k0 = t.k - 1;  // bit index of marker k
-    const int wk = k0 / word_bits, bk = k0 % word_bits;
-    const word m = mismatch(p, wk, u, v);
-    const word through_k = (word{2} << bk) - 1;  // bits of markers up to k in this word
-
-    int last = 0;  // last disagreeing marker <= k
-    if (const word low = m & through_k; low != 0) {
-        last = wk * word_bits + (word_bits - 1 - std::countl_zero(low)) + 1;
-    } else {
-        for (int w = wk - 1; w >= 0; --w)
-            if (const word below = mismatch(p, w, u, v); below != 0) {
-                last = w * word_bits + (word_bits - 1 - std::countl_zero(below)) + 1;
-                break;
-            }
-    }
-    int first = marker_count + 1;  // first disagreeing marker > k
-    if (const word high = m & ~through_k; high != 0) {
-        first = wk * word_bits + std::countr_zero(high) + 1;
-    } else {
-        for (int w = wk + 1; w < p.word_count; ++w)
-            if (const word above = mismatch(p, w, u, v); above != 0) {
-                first = w * word_bits + std::countr_zero(above) + 1;
-                break;
-            }
-    }
-    return 0.0 + (t.left[last] + t.right[first]);
-}
-
-// pair_length of haplotypes first..first+width-1 with v, for at most 63
-// markers in `planes` bit planes, without branches: no run reaches past the
-// one word, and the bits past marker M never disagree, so a sentinel bit at
-// marker M+1 stands for "no disagreement after k". Kept out of line so that
-// the loop has the registers to itself.
-// `fixed_planes` 0 stands for p.plane_count, up to 8.
+// The stored lengths of haplotype columns first..first+width-1 with column v
+// into row[0..width-1], for fewer than 64 markers and at most 8 planes
+// (`fixed_planes` 0 stands for p.plane_count). No branches: every run ends
+// within the one word, and the bits past marker M never disagree, so a
+// sentinel bit at marker M+1 stands for "no disagreement after k". The length
+// loops are kept out of line so that they have the registers to themselves.
 template <int fixed_planes>
 [[gnu::noinline]] void one_word_lengths(const bit_planes& p, int first, int width, int v, const length_tables& t,
                                         int marker_count, double* __restrict row) {
@@ -242,12 +202,57 @@ template <int fixed_planes>
     for (int n = 0; n < width; ++n) {
         word m = 0;
         for (int b = 0; b < planes; ++b) m |= column[b][n] ^ own[b];
-        // Shifted up by one with bit 0 set, the highest bit is at `last`
-        // (0 when nothing disagrees up to k).
-        // (63 - clz written as 63 ^ clz, which is the bit-scan itself.)
+        // Shifted up by one with bit 0 set, the highest bit is at `last` (0 when
+        // nothing disagrees up to k); 63 ^ clz is 63 - clz, the bit-scan itself.
         const int last = 63 ^ __builtin_clzll(((m & through_k) << 1) | 1);
         const int next = __builtin_ctzll((m & ~through_k) | sentinel) + 1;
         row[n] = pair[last * word_bits + next - 1];
+    }
+}
+
+// The same for any number of markers and planes: the runs are followed word by
+// word out from marker k's word.
+template <int fixed_planes>
+[[gnu::noinline]] void any_word_lengths(const bit_planes& p, int first, int width, int v, const length_tables& t,
+                                        int marker_count, double* __restrict row) {
+    const int planes = fixed_planes == 0 ? p.plane_count : fixed_planes;
+    const auto differ = [&](int w, int u) {
+        word m = 0;
+        for (int b = 0; b < planes; ++b) {
+            const word* column = p.column(w, b);
+            m |= column[u] ^ column[v];
+        }
+        return m;
+    };
+    const int k0 = t.k - 1;  // bit index of marker k
+    const int wk = k0 / word_bits, bk = k0 % word_bits;
+    const word through_k = (word{2} << bk) - 1;  // bits of markers up to k in its word
+    const double* left = t.left.data();          // left[0] is element 0
+    const double* right = t.right.data() - 1;    // right[1] is element 1
+    for (int n = 0; n < width; ++n) {
+        const int u = first + n;
+        const word m = differ(wk, u);
+        int last = 0;  // last disagreeing marker <= k
+        if (const word low = m & through_k; low != 0) {
+            last = wk * word_bits + (63 ^ __builtin_clzll(low)) + 1;
+        } else {
+            for (int w = wk - 1; w >= 0; --w)
+                if (const word below = differ(w, u); below != 0) {
+                    last = w * word_bits + (63 ^ __builtin_clzll(below)) + 1;
+                    break;
+                }
+        }
+        int next = marker_count + 1;  // first disagreeing marker > k
+        if (const word high = m & ~through_k; high != 0) {
+            next = wk * word_bits + __builtin_ctzll(high) + 1;
+        } else {
+            for (int w = wk + 1; w < p.word_count; ++w)
+                if (const word above = differ(w, u); above != 0) {
+                    next = w * word_bits + __builtin_ctzll(above) + 1;
+                    break;
+                }
+        }
+        row[n] = 0.0 + (left[last] + right[next]);
     }
 }
 
@@ -276,9 +281,6 @@ comparison_sets make_comparison_sets(const family_store& store, const haplotype_
     return sets;
 }
 
-// share(d) for the haplotypes of one block, columns first..first+width-1: the
-// lengths of every member with them, then the fold over families, `tile`
-// haplotypes at a time (independent sums, so they run side by side).
 // The fold over families for `width` haplotypes of a block, `tile` side by
 // side: out[n] = sum over l in order of (((a + b) + c) + e), a..e the stored
 // lengths of haplotype n with family l's four members. The lanes are
@@ -307,15 +309,23 @@ comparison_sets make_comparison_sets(const family_store& store, const haplotype_
     }
 }
 
+// share(d) for the haplotype columns first..first+width-1 at the tables' test
+// position into shared[first+1..]: the stored lengths of every member with
+// them, one row of `stride` per member, then the fold over families.
 void sum_block(const bit_planes& p, const comparison_sets& sets, const length_tables& t, int marker_count,
                int first, int width, int stride, dvector& lengths, int_vector& row_offset, dvector& shared) {
     double* block = lengths.data();
     for (int s = 1; s <= sets.member_count; ++s) {
         double* row = block + static_cast<std::size_t>(s - 1) * stride;
         const int v = sets.member_column[s];
-        if (marker_count >= word_bits || p.plane_count > 8)
-            for (int n = 0; n < width; ++n) row[n] = pair_length(p, first + n, v, t, marker_count);
-        else if (p.plane_count == 1)
+        if (marker_count >= word_bits || p.plane_count > 8) {
+            if (p.plane_count == 1)
+                any_word_lengths<1>(p, first, width, v, t, marker_count, row);
+            else if (p.plane_count == 2)
+                any_word_lengths<2>(p, first, width, v, t, marker_count, row);
+            else
+                any_word_lengths<0>(p, first, width, v, t, marker_count, row);
+        } else if (p.plane_count == 1)
             one_word_lengths<1>(p, first, width, v, t, marker_count, row);
         else if (p.plane_count == 2)
             one_word_lengths<2>(p, first, width, v, t, marker_count, row);
