@@ -113,23 +113,28 @@ struct bit_planes {
     }
 };
 
+// Marker t's values among the distinct haplotypes renumbered 0, 1, ... in
+// rising order into code[1..D]; returns the largest number. `order` is
+// working space of D.
+int renumber_marker(const haplotype_index& index, int t, int_vector& order, int_vector& code) {
+    const auto allele = [&](int d) { return index.representative[d][t - 1]; };
+    for (int d = 1; d <= index.count; ++d) order[d] = d;
+    std::sort(order.data(), order.data() + index.count, [&](int a, int b) { return allele(a) < allele(b); });
+    int next = -1;
+    for (int n = 1; n <= index.count; ++n) {
+        if (n == 1 || allele(order[n]) != allele(order[n - 1])) ++next;
+        code[order[n]] = next;
+    }
+    return next;
+}
+
+// Two passes over the markers, the first for the number of planes, so that
+// only one marker's numbers are held at a time.
 bit_planes make_bit_planes(const haplotype_index& index, int marker_count) {
     const int d_count = index.count;
-    // Each marker's values renumbered 0, 1, ... in rising order.
-    int_vector order(1, d_count);
-    int_matrix codes(1, marker_count, 1, d_count);
+    int_vector order(1, d_count), code(1, d_count);
     int largest = 0;
-    for (int t = 1; t <= marker_count; ++t) {
-        const auto allele = [&](int d) { return index.representative[d][t - 1]; };
-        for (int d = 1; d <= d_count; ++d) order[d] = d;
-        std::sort(order.data(), order.data() + d_count, [&](int a, int b) { return allele(a) < allele(b); });
-        int next = -1;
-        for (int n = 1; n <= d_count; ++n) {
-            if (n == 1 || allele(order[n]) != allele(order[n - 1])) ++next;
-            codes[t][order[n]] = next;
-        }
-        largest = std::max(largest, next);
-    }
+    for (int t = 1; t <= marker_count; ++t) largest = std::max(largest, renumber_marker(index, t, order, code));
     bit_planes p;
     p.plane_count = std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
     p.word_count = (marker_count + word_bits - 1) / word_bits;
@@ -137,12 +142,13 @@ bit_planes make_bit_planes(const haplotype_index& index, int marker_count) {
     p.bits = index_vector<word>(1, p.word_count * p.plane_count * d_count);
     word* bits = p.bits.data();
     for (int t = 1; t <= marker_count; ++t) {
+        renumber_marker(index, t, order, code);
         const int w = (t - 1) / word_bits;
         const word bit = word{1} << ((t - 1) % word_bits);
         for (int b = 0; b < p.plane_count; ++b) {
             word* column = bits + (static_cast<std::size_t>(w) * p.plane_count + b) * d_count;
             for (int d = 1; d <= d_count; ++d)
-                if ((codes[t][d] >> b) & 1) column[d - 1] |= bit;
+                if ((code[d] >> b) & 1) column[d - 1] |= bit;
         }
     }
     return p;

@@ -9,7 +9,7 @@ namespace hapshare {
 namespace {
 
 // Replicates summed side by side: their sums, 2 * M doubles each, within about
-// 256 KiB, so that they stay in cache while every family's row passes by once
+// 256 KiB, so that they stay in cache while the families' rows pass by once
 // per batch.
 int replicate_batch_size(int marker_count, int replicate_count) {
     return std::max(1, std::min(replicate_count, 16384 / std::max(1, marker_count)));

@@ -50,10 +50,11 @@ double observed_statistics(const family_scores& scores, int family_count, int ma
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                      random_state& random, permutation_arrays& arrays);
 
-// The same replicates one at a time, family by family and marker by marker
-// over the [marker][family] scores: the reference draw_replicates must match
-// bit for bit (replicate_statistic, score_sum and score_square_sum of the last
-// replicate, and the generator's state).
+// The straightforward form of draw_replicates, kept as the reference it is
+// tested against: one replicate at a time, family by family and marker by
+// marker over the [marker][family] scores. Both leave the same bits in
+// replicate_statistic and in score_sum and score_square_sum (the last
+// replicate's sums), and the generator in the same state.
 void draw_replicates_reference(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                                random_state& random, permutation_arrays& arrays);
 

@@ -121,6 +121,12 @@ void expect_same_replicates(const family_scores& scores, int f, int m, int r, co
         differing += bits(fast.score_square_sum[i]) != bits(reference.score_square_sum[i]);
     }
     EXPECT_EQ(differing, 0) << name << ", " << r << " replicates";
+    dvector fast_p(1, m), reference_p(1, m);
+    const double fast_overall = count_pvalues(observed_statistics(scores, f, m, fast), m, r, fast, fast_p);
+    const double reference_overall =
+        count_pvalues(observed_statistics(scores, f, m, reference), m, r, reference, reference_p);
+    EXPECT_EQ(bits(fast_overall), bits(reference_overall)) << name;
+    for (int i = 1; i <= m; ++i) EXPECT_EQ(bits(fast_p[i]), bits(reference_p[i])) << name << " marker " << i;
     EXPECT_EQ(fast_random.seed1, reference_random.seed1) << name;
     EXPECT_EQ(fast_random.seed2, reference_random.seed2) << name;
     EXPECT_EQ(fast_random.seed3, reference_random.seed3) << name;
