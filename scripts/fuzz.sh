@@ -23,13 +23,13 @@ if [ ${#targets[@]} -eq 0 ]; then
     for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 for target in "${targets[@]}"; do
-    corpus=fuzz/corpus/${target#fuzz_}
-    scratch=build-fuzz/new-corpus/${target#fuzz_}
+    corpus=$PWD/fuzz/corpus/${target#fuzz_}
+    scratch=$PWD/build-fuzz/new-corpus/${target#fuzz_}
     mkdir -p "$scratch"
     echo "== $target: ${seconds}s on $corpus"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "build-fuzz/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=4096 \
-        -print_final_stats=1 -artifact_prefix=build-fuzz/ "$scratch" "$corpus" 2>&1 |
+        -print_final_stats=1 -artifact_prefix=$PWD/build-fuzz/ "$scratch" "$corpus" 2>&1 |
         grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done|crash' || true
     if ls build-fuzz/crash-* build-fuzz/leak-* build-fuzz/timeout-* build-fuzz/oom-* >/dev/null 2>&1; then
         echo "fuzzing found a problem in $target" >&2

@@ -10,6 +10,10 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+[ -f /usr/include/htslib/vcf.h ] || need+=(libhts-dev)
+command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)  # the plot tests render SVG to PNG
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "missing packages: ${need[*]} (install them with: sudo apt-get install -y ${need[*]})" >&2

@@ -3,23 +3,24 @@
 #include <cstdio>
 
 #include "driver/family_store.h"
+#include "driver/progress.h"
 #include "driver/pvalue_report.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
+#include "haplo/reconstruction.h"
+#include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
 #include "numeric/uniform_random.h"
 #include "sharing/sharing_test.h"
 
 namespace hapshare {
 
-namespace {
-
-// Positions count from marker 1: the sharing lengths of the test are
-// distances from the first marker's position.
 void make_positions_relative(dvector& position, int marker_count) {
     for (int i = 2; i <= marker_count; ++i) position[i] = position[i] - position[1];
     position[1] = 0;
 }
+
+namespace {
 
 // The association test on the phased store, then its p-value report.
 void run_association_test(const run_parameters& params, const family_store& store, random_state& random) {
@@ -44,9 +45,11 @@ int run_hapshare() {
         read_input(params, store);
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
-        // The haplotype reconstruction, then the rare-haplotype merging when
-        // merge_switch is 1, come here: the test needs the phased store.
-
+        progress_meter progress = terminal_progress();
+        reconstruct_haplotypes(params, store, &progress);
+        // Merging reads the reconstruction's report and rewrites its phases,
+        // so it follows it, before the test.
+        if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
         if (params.analysis_mode == 2) run_association_test(params, store, random);
         wait_for_enter();
         return 0;

@@ -1,0 +1,125 @@
+// Times every stage of one hapshare run, in process, on a ready-to-run
+// directory (such as hapshare-simulate writes):
+//
+//   hapshare-stage-timing DIR [--reference]
+//
+// Prints one line per stage (input, reconstruction, merging, sharing,
+// replicates) with its wall time, then the peak memory of the process. With
+// --reference it also times the straightforward sharing stage on the same
+// phased families, checks that both give the same family scores bit for bit,
+// and prints the ratio. Outputs (the report, mergerare.txt) are written into
+// DIR as a normal run writes them; the p-value block is not appended.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/family_store.h"
+#include "driver/read_input.h"
+#include "driver/run_driver.h"
+#include "driver/run_parameters.h"
+#include "haplo/reconstruction.h"
+#include "merge/merge_rare.h"
+#include "numeric/run_stop.h"
+#include "numeric/uniform_random.h"
+#include "sharing/fast_family_scores.h"
+#include "sharing/permutation_test.h"
+#include "sharing/sharing_lengths.h"
+#include "sharing/transmission.h"
+
+namespace hapshare {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+void report(const char* stage, double seconds) { std::printf("  %-28s %10.3f s\n", stage, seconds); }
+
+bool same_bits(const matrix& a, const matrix& b, int rows, int columns) {
+    for (int i = 1; i <= rows; ++i)
+        if (std::memcmp(a.row_data(i), b.row_data(i), sizeof(double) * static_cast<std::size_t>(columns)) != 0)
+            return false;
+    return true;
+}
+
+int run(const char* directory, bool reference) {
+    if (chdir(directory) != 0) {
+        std::fprintf(stderr, "hapshare-stage-timing: cannot enter %s\n", directory);
+        return 2;
+    }
+    run_parameters params;
+    family_store store;
+    random_state random;
+
+    auto start = clock_type::now();
+    read_input(params, store);
+    make_positions_relative(params.position, params.marker_count);
+    if (params.trait_mode == 0) centre_traits(store);
+    report("input", seconds_since(start));
+
+    start = clock_type::now();
+    reconstruct_haplotypes(params, store);
+    report("reconstruction", seconds_since(start));
+
+    if (params.merge_switch == 1) {
+        start = clock_type::now();
+        merge_rare_haplotypes(params, store);
+        report("merging", seconds_since(start));
+    }
+
+    const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
+    start = clock_type::now();
+    transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
+    child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
+    family_scores scores = make_family_scores(m, f);
+    find_transmissions(store, m, params.data_file, haplotypes);
+    compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
+    const double fast_seconds = seconds_since(start);
+    report("sharing (fast)", fast_seconds);
+
+    if (reference) {
+        start = clock_type::now();
+        family_scores straight = make_family_scores(m, f);
+        compute_family_scores(store, haplotypes, params.position, m, share, straight);
+        const double straight_seconds = seconds_since(start);
+        report("sharing (straightforward)", straight_seconds);
+        const bool same = same_bits(straight.paternal, scores.paternal, m, f) &&
+                          same_bits(straight.maternal, scores.maternal, m, f);
+        std::printf("  %-28s %10.1f x   (family scores %s)\n", "sharing speed-up", straight_seconds / fast_seconds,
+                    same ? "identical bit for bit" : "DIFFER");
+        if (!same) return 1;
+    }
+
+    start = clock_type::now();
+    permutation_arrays arrays = make_permutation_arrays(m, r, f);
+    dvector marker_pvalue(1, m);
+    const double overall = permutation_test(scores, f, m, r, random, arrays, marker_pvalue);
+    report("replicates", seconds_since(start));
+    std::printf("  %-28s %10.6f\n", "overall p-value", overall);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("  %-28s %10.1f MB\n", "peak memory", usage.ru_maxrss / 1024.0);
+    return 0;
+}
+
+}  // namespace
+}  // namespace hapshare
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--reference") != 0)) {
+        std::fprintf(stderr, "usage: hapshare-stage-timing DIR [--reference]\n");
+        return 2;
+    }
+    try {
+        return hapshare::run(argv[1], argc == 3);
+    } catch (const hapshare::run_stop& stop) {
+        return hapshare::report_run_stop(stop);
+    }
+}

@@ -1,0 +1,260 @@
+#include "haplo/compatible_groups.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "haplo/message_text.h"
+#include "numeric/coding.h"
+#include "numeric/run_stop.h"
+
+namespace hapshare {
+
+namespace {
+
+using allele_vector = std::vector<int>;  // [0] unused, markers 1..Ls
+
+ranged_view<int> view(allele_vector& v) { return {v.data() + 1, 1, static_cast<int>(v.size()) - 1}; }
+ranged_view<const int> view(const allele_vector& v) {
+    return {v.data() + 1, 1, static_cast<int>(v.size()) - 1};
+}
+
+[[noreturn]] void too_many_groups(const segment_view& segment, int m) {
+    stop_run(segment.label() + ", " + segment.family_label(m) +
+             ": more than 2147483647 candidate haplotype groups; use a smaller segment_length\n");
+}
+
+// One first-child option of one combination: the parents' unordered
+// genotypes (smaller and larger allele per marker), the child's genotype and
+// the ambiguous markers, where father, mother and child carry the same
+// heterozygous genotype.
+struct first_child_option {
+    allele_vector fl, fh, ml, mh, cl, ch;
+    std::vector<int> ambiguous;  // increasing marker numbers v_1 < v_2 < ...
+};
+
+// Advances a mixed-radix counter (digit 1 fastest); the caller counts the
+// steps, so the wrap after the last value is never used.
+void advance(std::vector<int>& digit, const std::vector<int>& radix) {
+    for (std::size_t j = 1; j < digit.size(); ++j) {
+        if (++digit[j] < radix[j]) return;
+        digit[j] = 0;
+    }
+}
+
+// The first child's genotype options at every marker for the parental
+// vectors of `o`: candidates as for a parent, kept when they fit the child's
+// own alleles and the combination's parents.
+void list_child_options(const segment_view& segment, int m, const first_child_option& o,
+                        std::vector<std::vector<std::pair<int, int>>>& options) {
+    const ranged_view<const int> ca = segment.child_a(m, 1), cb = segment.child_b(m, 1);
+    for (int j = 1; j <= segment.marker_count(); ++j) {
+        auto& here = options[static_cast<std::size_t>(j)];
+        here.clear();
+        const int k = segment.allele_count[j], a = ca[j], b = cb[j];
+        const int z_from = a != -1 ? a : 0, z_to = a != -1 ? a : k - 1;
+        for (int z = z_from; z <= z_to; ++z) {
+            const int w_from = b != -1 ? b : (a == -1 ? z : 0), w_to = b != -1 ? b : k - 1;
+            for (int w = w_from; w <= w_to; ++w)
+                if (pair_fits_genotype(z, w, a, b) && mendelian_consistent(o.fl[j], o.fh[j], o.ml[j], o.mh[j], z, w))
+                    here.emplace_back(std::min(z, w), std::max(z, w));
+        }
+        if (here.empty())
+            stop_run(message_text("ii=%d there is a typing error in %dth family %dth marker\n", segment.number(), m, j));
+    }
+}
+
+// Calls visit(option) for every combination of family m and every first-child
+// option of it, in index order (marker 1 varying fastest in both).
+template <class Visit>
+void for_each_option(const segment_view& segment, const family_configurations& configs, int m, Visit&& visit) {
+    const int ls = segment.marker_count();
+    const std::size_t size = static_cast<std::size_t>(ls) + 1;
+    first_child_option o{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size),
+                         allele_vector(size), allele_vector(size), {}};
+    std::vector<int> config_digit(size, 0), config_radix(size, 1);
+    for (int j = 1; j <= ls; ++j) config_radix[static_cast<std::size_t>(j)] = configs.count(j);
+    std::vector<std::vector<std::pair<int, int>>> options(size);
+    std::vector<int> option_digit(size), option_radix(size, 1);
+
+    for (int x = 1; x <= configs.combination_count; ++x, advance(config_digit, config_radix)) {
+        for (int j = 1; j <= ls; ++j) {
+            const configuration& c = configs.at(j, config_digit[static_cast<std::size_t>(j)]);
+            o.fl[j] = c.father_low, o.fh[j] = c.father_high, o.ml[j] = c.mother_low, o.mh[j] = c.mother_high;
+        }
+        list_child_options(segment, m, o, options);
+        long long option_count = 1;
+        for (int j = 1; j <= ls; ++j) {
+            option_radix[static_cast<std::size_t>(j)] = static_cast<int>(options[static_cast<std::size_t>(j)].size());
+            option_count *= option_radix[static_cast<std::size_t>(j)];
+            // Every option makes at least one group.
+            if (option_count > INT_MAX) too_many_groups(segment, m);
+        }
+        std::fill(option_digit.begin(), option_digit.end(), 0);
+        for (long long y = 1; y <= option_count; ++y, advance(option_digit, option_radix)) {
+            o.ambiguous.clear();
+            for (int j = 1; j <= ls; ++j) {
+                const auto [low, high] = options[static_cast<std::size_t>(j)][static_cast<std::size_t>(
+                    option_digit[static_cast<std::size_t>(j)])];
+                o.cl[j] = low, o.ch[j] = high;
+                if (o.fl[j] != o.fh[j] && o.ml[j] != o.mh[j] && low != high && o.fl[j] == o.ml[j] && o.ml[j] == low &&
+                    o.fh[j] == o.mh[j] && o.mh[j] == high)
+                    o.ambiguous.push_back(j);
+            }
+            visit(o);
+        }
+    }
+}
+
+// Step 3: the number of groups each family's options make (2^A per option),
+// for all families before any group is made.
+std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs) {
+    std::vector<int> capacity(static_cast<std::size_t>(segment.family_count()) + 1, 0);
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        long long sum = 0;
+        for_each_option(segment, configs[static_cast<std::size_t>(m)], m, [&](const first_child_option& o) {
+            if (o.ambiguous.size() >= 31) too_many_groups(segment, m);
+            sum += int_power(2, static_cast<int>(o.ambiguous.size()));
+            if (sum > INT_MAX) too_many_groups(segment, m);
+        });
+        capacity[static_cast<std::size_t>(m)] = static_cast<int>(sum);
+    }
+    return capacity;
+}
+
+// The four haplotypes of a group as allele vectors.
+struct group_haplotypes {
+    allele_vector f1, f2, m1, m2;
+};
+
+// Step 4 for one option: the alleles each parent passed to the first child
+// settle the phase at every marker except the ambiguous ones, which take
+// each orientation in turn.
+void add_option_groups(const first_child_option& o, ranged_view<const int> radix, group_haplotypes& h,
+                       std::vector<compatible_group>& groups) {
+    const int ls = radix.hi;
+    for (int j = 1; j <= ls; ++j) {
+        const int fl = o.fl[j], fh = o.fh[j], ml = o.ml[j], mh = o.mh[j], cl = o.cl[j], ch = o.ch[j];
+        const auto forms = [cl, ch](int p, int q) { return (p == cl && q == ch) || (p == ch && q == cl); };
+        int f1 = fh, f2 = fl, m1 = mh, m2 = ml;  // case 4
+        if (forms(fl, ml)) f1 = fl, f2 = fh, m1 = ml, m2 = mh;
+        else if (forms(fl, mh)) f1 = fl, f2 = fh, m1 = mh, m2 = ml;
+        else if (forms(fh, ml)) f1 = fh, f2 = fl, m1 = ml, m2 = mh;
+        h.f1[static_cast<std::size_t>(j)] = f1, h.f2[static_cast<std::size_t>(j)] = f2;
+        h.m1[static_cast<std::size_t>(j)] = m1, h.m2[static_cast<std::size_t>(j)] = m2;
+    }
+    const int a_count = static_cast<int>(o.ambiguous.size());
+    for (const int v : o.ambiguous) h.f1[v] = h.f2[v] = h.m1[v] = h.m2[v] = 0;
+    const auto orient = [&](int v, int e) {
+        const int a = o.cl[v], b = o.ch[v];
+        const std::size_t i = static_cast<std::size_t>(v);
+        if (e == 0) h.f1[i] = a, h.f2[i] = b, h.m1[i] = b, h.m2[i] = a;
+        else h.f1[i] = b, h.f2[i] = a, h.m1[i] = a, h.m2[i] = b;
+    };
+    const auto store = [&] {
+        groups.push_back({encode_haplotype(view(h.f1), ls, radix), encode_haplotype(view(h.f2), ls, radix),
+                          encode_haplotype(view(h.m1), ls, radix), encode_haplotype(view(h.m2), ls, radix)});
+    };
+    const int t = int_power(2, a_count);
+    if (t == 1) {
+        store();
+    } else if (int_vector_equal(view(h.f1), view(h.f2), ls) && int_vector_equal(view(h.m1), view(h.m2), ls)) {
+        // Both parents homozygous off the ambiguous markers: flipping every
+        // orientation gives the same group with the parents' roles swapped,
+        // so v_1 stays in orientation 0.
+        for (int g = 1; g <= t / 2; ++g) {
+            orient(o.ambiguous[0], 0);
+            for (int i = 2; i <= a_count; ++i) orient(o.ambiguous[static_cast<std::size_t>(i) - 1], ((g - 1) >> (i - 2)) & 1);
+            store();
+        }
+    } else {
+        for (int g = 1; g <= t; ++g) {
+            for (int i = 1; i <= a_count; ++i) orient(o.ambiguous[static_cast<std::size_t>(i) - 1], ((g - 1) >> (i - 1)) & 1);
+            store();
+        }
+    }
+}
+
+void decode_group(const compatible_group& g, ranged_view<const int> radix, group_haplotypes& h) {
+    const int ls = radix.hi;
+    decode_haplotype(g.father_1, view(h.f1), ls, radix);
+    decode_haplotype(g.father_2, view(h.f2), ls, radix);
+    decode_haplotype(g.mother_1, view(h.m1), ls, radix);
+    decode_haplotype(g.mother_2, view(h.m2), ls, radix);
+}
+
+// Steps 5 and 7: every group must carry exactly each parent's typed alleles;
+// a group that does not is reported (the run goes on).
+void check_against_parents(const segment_view& segment, const family_group_lists& groups, const char* father_format,
+                           const char* mother_format) {
+    const int ls = segment.marker_count();
+    const std::size_t size = static_cast<std::size_t>(ls) + 1;
+    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        const auto& list = groups[static_cast<std::size_t>(m)];
+        for (std::size_t g = 0; g < list.size(); ++g) {
+            decode_group(list[g], segment.allele_count, h);
+            const int number = static_cast<int>(g) + 1;
+            if (!genotype_distance_within(view(h.f1), view(h.f2), segment.father_a(m), segment.father_b(m), ls, 0))
+                print_message(message_text(father_format, segment.number(), m, number));
+            if (!genotype_distance_within(view(h.m1), view(h.m2), segment.mother_a(m), segment.mother_b(m), ls, 0))
+                print_message(message_text(mother_format, segment.number(), m, number));
+        }
+    }
+}
+
+// Step 6 for one family: the groups that every later child fits with at
+// most `tolerance` mismatches, the tolerance rising from 0 until some group
+// survives (at 2 Ls every group does).
+std::vector<compatible_group> thin_by_children(const segment_view& segment, int m,
+                                               const std::vector<compatible_group>& groups) {
+    const int ls = segment.marker_count();
+    const std::size_t size = static_cast<std::size_t>(ls) + 1;
+    std::vector<group_haplotypes> decoded(groups.size(), {allele_vector(size), allele_vector(size),
+                                                          allele_vector(size), allele_vector(size)});
+    for (std::size_t g = 0; g < groups.size(); ++g) decode_group(groups[g], segment.allele_count, decoded[g]);
+    std::vector<compatible_group> survivors;
+    for (int tolerance = 0;; ++tolerance) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const group_haplotypes& h = decoded[g];
+            bool survives = true;
+            for (int c = 2; c <= segment.store.child_count[m] && survives; ++c) {
+                const ranged_view<const int> a = segment.child_a(m, c), b = segment.child_b(m, c);
+                survives = genotype_distance_within(view(h.f1), view(h.m1), a, b, ls, tolerance) ||
+                           genotype_distance_within(view(h.f1), view(h.m2), a, b, ls, tolerance) ||
+                           genotype_distance_within(view(h.f2), view(h.m1), a, b, ls, tolerance) ||
+                           genotype_distance_within(view(h.f2), view(h.m2), a, b, ls, tolerance);
+            }
+            if (survives) survivors.push_back(groups[g]);
+        }
+        if (!survivors.empty()) return survivors;
+    }
+}
+
+}  // namespace
+
+family_group_lists make_compatible_groups(const segment_view& segment,
+                                          const std::vector<family_configurations>& configurations) {
+    const int family_count = segment.family_count(), ls = segment.marker_count();
+    const std::vector<int> capacity = group_capacities(segment, configurations);
+
+    family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
+    const std::size_t size = static_cast<std::size_t>(ls) + 1;
+    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
+    for (int m = 1; m <= family_count; ++m) {
+        auto& list = groups[static_cast<std::size_t>(m)];
+        list.reserve(static_cast<std::size_t>(capacity[static_cast<std::size_t>(m)]));
+        for_each_option(segment, configurations[static_cast<std::size_t>(m)], m,
+                        [&](const first_child_option& o) { add_option_groups(o, segment.allele_count, h, list); });
+        if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
+    }
+
+    check_against_parents(segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
+                          "ii=%d 1error in %dth mfamily %dth com\n");
+    for (int m = 1; m <= family_count; ++m)
+        groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
+    check_against_parents(segment, groups, "ii=%d error in %dth ffamily %dth com\n",
+                          "ii=%d error in %dth mfamily %dth com\n");
+    return groups;
+}
+
+}  // namespace hapshare

@@ -1,0 +1,24 @@
+#pragma once
+// A segment's compatible groups: for every family, the phase hypotheses of
+// its parents (four haplotypes, each parent's first being the one passed to
+// the first child) that its configurations and first child allow, thinned by
+// the later children with a tolerance that rises until some group survives.
+#include <vector>
+
+#include "haplo/compatible_group.h"
+#include "haplo/segment_configurations.h"
+#include "haplo/segment_view.h"
+
+namespace hapshare {
+
+// The groups of every family ([1..F]; [0] unused), members as haplotype codes
+// over the segment (radices: the segment's allele counts), in the order
+// combination, then first-child option (marker 1 varying fastest in both),
+// then orientation of the ambiguous markers. Stops the run (status 1) on a
+// first child without any genotype option at a marker, on a family without
+// groups, and when a family's candidate groups would pass 2^31 - 1. Prints
+// the self-check lines of groups that disagree with a parent and goes on.
+family_group_lists make_compatible_groups(const segment_view& segment,
+                                          const std::vector<family_configurations>& configurations);
+
+}  // namespace hapshare

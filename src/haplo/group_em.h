@@ -1,0 +1,88 @@
+#pragma once
+// Haplotype frequencies from the families' compatible groups (an EM over the
+// groups' weights), the rule by which each family keeps its likely groups,
+// and the end of a segment: the kept groups and the haplotypes they use.
+#include <vector>
+
+#include "haplo/compatible_group.h"
+#include "haplo/segment_view.h"
+#include "numeric/index_arrays.h"
+
+namespace hapshare {
+
+inline constexpr int group_limit = 100;                // most groups a family keeps
+inline constexpr double keep_share = 1.0 / group_limit;  // share of the family's weight a kept group exceeds
+inline constexpr double em_tolerance = 0.001;          // on the change of the log-likelihood
+inline constexpr int em_iteration_limit = 200;
+
+// One family's groups as the EM holds them: the haplotypes they carry, each
+// once, and the groups with members as 1-based positions in that list. The
+// EM touches only these haplotypes; every other one would add exact zeros.
+struct em_family {
+    std::vector<int> haplotype;  // numbers 1..H, in order of first use
+    std::vector<compatible_group> group;
+};
+
+// Builds em_family records, reusing its scratch tables across families.
+struct em_family_builder {
+    std::vector<int> local;  // [h]: position of haplotype h in the family in hand
+    std::vector<int> owner;  // [h]: the call that set local[h]
+    int calls = 0;
+    em_family build(const std::vector<compatible_group>& groups);
+};
+
+// Every family's groups ([1..F]; [0] unused) as em_family records.
+std::vector<em_family> make_em_families(const family_group_lists& groups);
+
+struct em_result {
+    dvector frequency;  // [1..H]
+    int iterations = 0;
+    bool converged = false;
+};
+
+// The group EM over H haplotypes and the families [1..F] of `families` ([0]
+// unused): every frequency starts at `start_frequency` (1/H, or for joined
+// haplotypes 1/(R x S), most of which no group carries). Each iteration sums,
+// family after family, the group weights into shares of the haplotypes the
+// groups carry (in group order, members in order), divides them by the
+// family's total and adds them to the expected counts; families with a total
+// of 0 add nothing. The M-step is (expected count / F) / 4. Stops when the
+// log-likelihood changes by less than em_tolerance, else after
+// em_iteration_limit iterations with the warning on standard output.
+em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families);
+
+// The weights of one family's groups under `frequency` (indexed 1..H).
+std::vector<double> family_group_weights(const em_family& family, ranged_view<const double> frequency);
+
+// Which of a family's candidates survive, as 0-based candidate numbers in the
+// order kept. `weight` lists the candidates' weights in candidate order; the
+// candidates form a table of outer_count x inner_count in that order (outer
+// index slower; a segment's groups are n x 1). Kept: every candidate whose
+// share of the total (summed in candidate order) exceeds keep_share, in
+// candidate order; when none does, the group_limit heaviest by index_reals,
+// heaviest first, over the weights listed with the outer index fastest.
+std::vector<int> keep_rule(const std::vector<double>& weight, int outer_count, int inner_count);
+
+// A segment's result: every family's kept groups ([1..F]; [0] unused) with
+// members as 1-based positions in `haplotype_code`, the distinct codes they
+// use in order of first use.
+struct segment_result {
+    std::vector<int> haplotype_code;
+    family_group_lists groups;
+};
+
+// Runs the EM over the segment's groups (members are positions in `codes`,
+// the segment's haplotype list), keeps each family's likely groups and lists
+// the haplotypes they use.
+segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups);
+
+}  // namespace hapshare
+
+namespace hapshare {
+
+// After the last segment: a line for every segment and family (segments
+// outer) that kept no group. The keep rule always keeps one, so this only
+// reports a fault; the run goes on. `results` is [1..S]; [0] unused.
+void check_kept_groups(const std::vector<segment_result>& results);
+
+}  // namespace hapshare

@@ -1,0 +1,12 @@
+#pragma once
+// The haplotype report: every final haplotype with its frequency, then every
+// family's groups, in the table layout that the merging reads back.
+#include <cstdio>
+
+#include "haplo/ligation.h"
+
+namespace hapshare {
+
+void write_haplotype_report(std::FILE* out, const final_haplotypes& haplotypes, int marker_count);
+
+}  // namespace hapshare

@@ -1,0 +1,132 @@
+#include "haplo/ligation.h"
+
+#include <unordered_map>
+
+#include "haplo/segment_haplotypes.h"
+#include "numeric/coding.h"
+
+namespace hapshare {
+
+namespace {
+
+// The running haplotypes' rows over markers 1..covered, with haplotype i of
+// the next segment written into markers covered+1 .. covered+Ls.
+void decode_into_row(int code, ranged_view<int> row, const segment_span& span, ranged_view<const int> allele_count) {
+    const ranged_view<int> part(row.data() + span.offset, 1, span.marker_count);
+    decode_haplotype(code, part, span.marker_count, segment_part(allele_count, span));
+}
+
+// The joined haplotypes that a join's candidates carry, numbered compactly in
+// the order met. Joined haplotype (r, s) is r + (s - 1) x R, in 64 bits: R x S
+// can pass 2^31 where the numbers in use stay few.
+struct joined_numbering {
+    std::unordered_map<long long, int> compact;
+    std::vector<long long> joined;  // [compact number - 1]
+    int number(long long x) {
+        const auto [at, added] = compact.try_emplace(x, static_cast<int>(joined.size()) + 1);
+        if (added) joined.push_back(x);
+        return at->second;
+    }
+};
+
+struct join_state {
+    int_matrix rows;
+    int count = 0;  // R
+    family_group_lists groups;
+};
+
+void normalise(dvector& frequency, int count) {
+    double sum = 0;
+    for (int i = 1; i <= count; ++i) sum += frequency[i];
+    for (int i = 1; i <= count; ++i) frequency[i] = frequency[i] / sum;
+}
+
+// Joins segment `next` onto the running state. On the last join `frequency`
+// receives the EM frequencies of the new running haplotypes.
+void join_segment(join_state& state, const segment_result& next, const segment_span& span,
+                  ranged_view<const int> allele_count, int marker_count, dvector* frequency) {
+    const long long r_count = state.count;
+    const long long s_count = static_cast<long long>(next.haplotype_code.size());
+    const std::size_t family_end = state.groups.size();
+
+    // Candidates: running group k outer, next-segment group k2 inner; like
+    // members join with like.
+    joined_numbering numbering;
+    em_family_builder builder;
+    std::vector<em_family> families(family_end);
+    std::vector<compatible_group> candidates;
+    for (std::size_t f = 1; f < family_end; ++f) {
+        candidates.clear();
+        const auto joined = [&](int r, int s) { return numbering.number(r + (s - 1) * r_count); };
+        for (const compatible_group& a : state.groups[f])
+            for (const compatible_group& b : next.groups[f])
+                candidates.push_back({joined(a.father_1, b.father_1), joined(a.father_2, b.father_2),
+                                      joined(a.mother_1, b.mother_1), joined(a.mother_2, b.mother_2)});
+        families[f] = builder.build(candidates);
+    }
+    const int used = static_cast<int>(numbering.joined.size());
+    const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families);
+
+    family_group_lists kept_groups(family_end);
+    for (std::size_t f = 1; f < family_end; ++f) {
+        const em_family& family = families[f];
+        const std::vector<int> kept =
+            keep_rule(family_group_weights(family, em.frequency), static_cast<int>(state.groups[f].size()),
+                      static_cast<int>(next.groups[f].size()));
+        const auto compact = [&](int local) { return family.haplotype[static_cast<std::size_t>(local) - 1]; };
+        for (const int c : kept) {
+            const compatible_group& g = family.group[static_cast<std::size_t>(c)];
+            kept_groups[f].push_back({compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
+        }
+    }
+    families.clear();
+
+    const std::vector<int> in_use = renumber_by_first_use(kept_groups);
+    const int new_count = static_cast<int>(in_use.size());
+    int_matrix rows(1, new_count, 1, marker_count);
+    for (int i = 1; i <= new_count; ++i) {
+        const long long x = numbering.joined[static_cast<std::size_t>(in_use[static_cast<std::size_t>(i) - 1]) - 1];
+        const long long s = (x - 1) / r_count + 1;
+        const int r = static_cast<int>(x - (s - 1) * r_count);
+        int_vector_copy(state.rows[r], rows[i], span.offset);
+        decode_into_row(next.haplotype_code[static_cast<std::size_t>(s) - 1], rows[i], span, allele_count);
+    }
+    if (frequency != nullptr) {
+        *frequency = dvector(1, new_count);
+        for (int i = 1; i <= new_count; ++i) (*frequency)[i] = em.frequency[in_use[static_cast<std::size_t>(i) - 1]];
+    }
+    state.rows = std::move(rows);
+    state.count = new_count;
+    state.groups = std::move(kept_groups);
+}
+
+}  // namespace
+
+final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
+                                 ranged_view<const int> allele_count, int marker_count, progress_meter* progress) {
+    const int segment_count = static_cast<int>(results.size()) - 1;
+    join_state state;
+    state.groups = results[1].groups;
+    state.count = static_cast<int>(results[1].haplotype_code.size());
+    state.rows = int_matrix(1, state.count, 1, marker_count);
+    for (int i = 1; i <= state.count; ++i)
+        decode_into_row(results[1].haplotype_code[static_cast<std::size_t>(i) - 1], state.rows[i], spans[1],
+                        allele_count);
+
+    final_haplotypes out;
+    if (segment_count == 1) {
+        out.frequency = group_em(1.0 / state.count, state.count, make_em_families(state.groups)).frequency;
+    } else {
+        for (int j = 1; j <= segment_count - 1; ++j) {
+            show_progress(progress, "reconstruction: join", j, segment_count - 1);
+            join_segment(state, results[static_cast<std::size_t>(j) + 1], spans[static_cast<std::size_t>(j) + 1],
+                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr);
+        }
+    }
+    normalise(out.frequency, state.count);
+    out.rows = std::move(state.rows);
+    out.groups = std::move(state.groups);
+    return out;
+}
+
+}  // namespace hapshare

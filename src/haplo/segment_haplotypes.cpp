@@ -1,0 +1,53 @@
+#include "haplo/segment_haplotypes.h"
+
+#include <unordered_map>
+
+#include "haplo/message_text.h"
+#include "numeric/coding.h"
+
+namespace hapshare {
+
+std::vector<int> renumber_by_first_use(family_group_lists& groups) {
+    // A hash lookup finds the same first entry as a search from the front,
+    // since every value is listed once.
+    std::vector<int> list;
+    std::unordered_map<int, int> position;
+    const auto number = [&](int& member) {
+        const auto [at, added] = position.try_emplace(member, static_cast<int>(list.size()) + 1);
+        if (added) list.push_back(member);
+        member = at->second;
+    };
+    for (auto& family : groups)
+        for (compatible_group& g : family) {
+            number(g.father_1);
+            number(g.father_2);
+            number(g.mother_1);
+            number(g.mother_2);
+        }
+    return list;
+}
+
+std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups) {
+    std::vector<int> codes = renumber_by_first_use(groups);
+    const int ls = segment.marker_count();
+    std::vector<int> h1(static_cast<std::size_t>(ls)), h2(static_cast<std::size_t>(ls));
+    const ranged_view<int> v1(h1.data(), 1, ls), v2(h2.data(), 1, ls);
+    const auto code_of = [&](int position) { return codes[static_cast<std::size_t>(position) - 1]; };
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        const auto& list = groups[static_cast<std::size_t>(m)];
+        for (std::size_t g = 0; g < list.size(); ++g) {
+            const int number = static_cast<int>(g) + 1;
+            decode_haplotype(code_of(list[g].father_1), v1, ls, segment.allele_count);
+            decode_haplotype(code_of(list[g].father_2), v2, ls, segment.allele_count);
+            if (!genotype_distance_within(v1, v2, segment.father_a(m), segment.father_b(m), ls, 0))
+                print_message(message_text("error in %dth ffamily %dth com\n", m, number));
+            decode_haplotype(code_of(list[g].mother_1), v1, ls, segment.allele_count);
+            decode_haplotype(code_of(list[g].mother_2), v2, ls, segment.allele_count);
+            if (!genotype_distance_within(v1, v2, segment.mother_a(m), segment.mother_b(m), ls, 0))
+                print_message(message_text("error in %dth mfamily %dth com\n", m, number));
+        }
+    }
+    return codes;
+}
+
+}  // namespace hapshare

@@ -1,0 +1,62 @@
+#pragma once
+// The steps of rare-haplotype merging, in the order merge_rare_haplotypes
+// takes them, on one working table passed from step to step.
+#include <string>
+#include <string_view>
+
+#include "driver/run_parameters.h"
+#include "haplo/compatible_group.h"
+#include "numeric/index_arrays.h"
+
+namespace hapshare {
+
+// A rare haplotype is merged only into a common one at most this far away
+// (the sum over markers of the allele codes' absolute differences).
+inline constexpr int merge_distance_limit = 20;
+
+inline constexpr const char* merged_table_file = "mergerare.txt";
+
+// The haplotype report as read back, and then as merged.
+struct merge_table {
+    int haplotype_count = 0;    // H as read; H - K once renumbered (the first rows in use)
+    int_matrix rows;            // [1..H][1..M] allele codes
+    dvector frequency;          // [1..H] as printed in the report (six decimals), then merged
+    family_group_lists groups;  // [1..F] members are haplotype numbers
+};
+
+struct merge_choice {
+    int_vector merge_map;  // [1..H] the haplotype that absorbed h, or h itself
+    int_vector merged;     // [1..merged_count] the absorbed haplotypes, in the order of merging
+    int merged_count = 0;  // K
+};
+
+// report_reader.cpp. Parses a haplotype report held in `text` (the layout of
+// haplotype_table_writer.h) written for family_count families over
+// marker_count markers; `file` names it in messages. A report that does not
+// match (truncated, miscounted, an allele outside its marker's range, a group
+// member outside 1..H, more families than family_count) ends the run with
+// "<file> line <n>: ..." and status 1.
+merge_table parse_haplotype_report(const std::string& file, std::string_view text, int family_count,
+                                   int marker_count, ranged_view<const int> allele_count);
+// Reads params.output_file and parses it.
+merge_table read_haplotype_report(const run_parameters& params, int family_count);
+
+// rare_merge.cpp. Takes the rare haplotypes from the rarest up and merges
+// each into its absorbing common haplotype, whose frequency grows by the rare
+// one's. Ends the run with the cut-off message when every haplotype is rare.
+merge_choice choose_merges(merge_table& table, int marker_count, double rare_cutoff);
+
+// group_rewrite.cpp. Replaces every group member m by merge_map[m].
+void map_group_members(family_group_lists& groups, ranged_view<const int> merge_map);
+// Removes, in every family, each group whose four members in order repeat an
+// earlier group of the family.
+void remove_duplicate_groups(family_group_lists& groups);
+// Drops the merged haplotypes from the table, closes the gaps (the rest keep
+// their order) and renumbers the group members to match. Sorts choice.merged.
+void renumber_haplotypes(merge_table& table, merge_choice& choice, int marker_count);
+
+// merged_table_writer.cpp. Writes the table and groups to `path`, replacing it
+// only once the whole text is written.
+void write_merged_table(const std::string& path, const merge_table& table, int marker_count);
+
+}  // namespace hapshare

@@ -1,0 +1,310 @@
+// Merging on hand-written reports: the whole mergerare.txt compared with text
+// worked out by hand, and the phases chosen anew from the merged table.
+#include "merge/merge_rare.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "merge/merge_fixtures.h"
+#include "numeric/run_stop.h"
+#include "test_support.h"
+
+namespace hapshare {
+namespace {
+
+using testing::report_paragraph;
+
+struct merge_case {
+    const char* name;
+    std::vector<int> allele_count;
+    double cutoff;
+    int family_count;
+    std::string report;
+    std::string expected;  // mergerare.txt
+};
+
+void run_merge(const testing::temp_dir& dir, const run_parameters& params, family_store& store) {
+    testing::in_directory(dir.path(), [&] { merge_rare_haplotypes(params, store); });
+}
+
+TEST(MergeRare, WritesTheMergedTable) {
+    const std::vector<merge_case> cases = {
+        // Haplotype 2 lies at distance 20 from haplotype 1 and merges; 3 lies
+        // at 21 and stays, although rare haplotype 2 is at distance 1.
+        {"distance limit", {10, 10, 10}, 0.1, 1,
+         "No. of total haplotypes:\n 3\nHaplotype No.        frequency\n"
+         "           1  0 0 0   0.900000\n"
+         "           2  9 9 2   0.040000\n"
+         "           3  9 9 3   0.060000\n" +
+             report_paragraph +
+             "1 2\n"
+             "   1    2    1    3\n"
+             "   3    3    1    1\n",
+         "No. of total haplotypes:\n 2\nHaplotype No.        frequency\n"
+         "           1  0 0 0   0.940000\n"
+         "           2  9 9 3   0.060000\n" +
+             report_paragraph +
+             "1 2\n"
+             "   1    1    1    2\n"
+             "   2    2    1    1\n"},
+        // 5 merges into 2 and 9 into 3: 1..4 keep their numbers, 6, 7, 8
+        // become 5, 6, 7 and 10 becomes 8. Groups that become equal in the
+        // same order are dropped (also two in a row); (2, 1, 3, 4) stays.
+        {"renumbering and duplicate groups", {10, 10}, 0.05, 4,
+         "No. of total haplotypes:\n 10\nHaplotype No.      frequency\n"
+         "           1  0 0   0.120000\n"
+         "           2  1 0   0.120000\n"
+         "           3  5 5   0.120000\n"
+         "           4  9 0   0.120000\n"
+         "           5  2 0   0.020000\n"
+         "           6  0 9   0.120000\n"
+         "           7  9 9   0.120000\n"
+         "           8  5 0   0.120000\n"
+         "           9  5 6   0.020000\n"
+         "          10  0 5   0.120000\n" +
+             report_paragraph +
+             "1 2\n"
+             "   1    2    3    4\n"
+             "   1    5    3    4\n"
+             "2 2\n"
+             "   1    2    3    4\n"
+             "   2    1    3    4\n"
+             "3 3\n"
+             "  10    9    6    7\n"
+             "   5    9    8   10\n"
+             "  10    3    6    7\n"
+             "4 4\n"
+             "   1    2    3    4\n"
+             "   1    5    3    4\n"
+             "   1    2    3    4\n"
+             "   4    3    2    1\n",
+         "No. of total haplotypes:\n 8\nHaplotype No.      frequency\n"
+         "           1  0 0   0.120000\n"
+         "           2  1 0   0.140000\n"
+         "           3  5 5   0.140000\n"
+         "           4  9 0   0.120000\n"
+         "           5  0 9   0.120000\n"
+         "           6  9 9   0.120000\n"
+         "           7  5 0   0.120000\n"
+         "           8  0 5   0.120000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   1    2    3    4\n"
+             "2 2\n"
+             "   1    2    3    4\n"
+             "   2    1    3    4\n"
+             "3 2\n"
+             "   8    3    5    6\n"
+             "   2    3    7    8\n"
+             "4 2\n"
+             "   1    2    3    4\n"
+             "   4    3    2    1\n"},
+        // The rarest, 4, has distances 5 3 5 0 5 2 5 4 to the eight
+        // haplotypes; the sort orders them 4 6 2 8 5 3 7 1, so of the equally
+        // frequent common 1, 3, 5, 7 at distance 5 it is 5 that absorbs 4,
+        // not 1. Then 2, 6 and 8 go to their nearest common haplotype, 1.
+        {"equal distance and frequency: the sort's order", {10, 10, 10}, 0.1, 1,
+         "No. of total haplotypes:\n 8\nHaplotype No.        frequency\n"
+         "           1  5 0 0   0.200000\n"
+         "           2  3 0 0   0.040000\n"
+         "           3  0 5 0   0.200000\n"
+         "           4  0 0 0   0.010000\n"
+         "           5  0 0 5   0.200000\n"
+         "           6  2 0 0   0.060000\n"
+         "           7  1 4 0   0.200000\n"
+         "           8  4 0 0   0.090000\n" +
+             report_paragraph +
+             "1 2\n"
+             "   4    2    6    8\n"
+             "   1    3    5    7\n",
+         "No. of total haplotypes:\n 4\nHaplotype No.        frequency\n"
+         "           1  5 0 0   0.390000\n"
+         "           2  0 5 0   0.200000\n"
+         "           3  0 0 5   0.210000\n"
+         "           4  1 4 0   0.200000\n" +
+             report_paragraph +
+             "1 2\n"
+             "   3    1    1    1\n"
+             "   1    2    3    4\n"},
+        // 2 and 3 are both at distance 1 from 1; 3, later in the order, is
+        // more frequent and absorbs it.
+        {"equal distance: the more frequent", {3, 3}, 0.2, 1,
+         "No. of total haplotypes:\n 3\nHaplotype No.      frequency\n"
+         "           1  0 0   0.150000\n"
+         "           2  1 0   0.400000\n"
+         "           3  0 1   0.450000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   1    2    3    1\n",
+         "No. of total haplotypes:\n 2\nHaplotype No.      frequency\n"
+         "           1  1 0   0.400000\n"
+         "           2  0 1   0.600000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   2    1    2    2\n"},
+        // 4, the rarest, goes to 2 (0.40 -> 0.46); then 1, at distance 1 from
+        // both 2 and 3, goes to 2, which is now the more frequent.
+        {"absorbed frequency counts in later choices", {3, 3}, 0.2, 1,
+         "No. of total haplotypes:\n 4\nHaplotype No.      frequency\n"
+         "           1  0 0   0.090000\n"
+         "           2  1 0   0.400000\n"
+         "           3  0 1   0.450000\n"
+         "           4  2 0   0.060000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   1    4    2    3\n",
+         "No. of total haplotypes:\n 2\nHaplotype No.      frequency\n"
+         "           1  1 0   0.550000\n"
+         "           2  0 1   0.450000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   1    1    1    2\n"},
+        // A report with a repeated haplotype (which the reconstruction never
+        // writes): rare 2 equals common 1 and merges into it, although the
+        // sort puts 1 ahead of 2 at distance 0.
+        {"repeated haplotype", {3}, 0.2, 1,
+         "No. of total haplotypes:\n 3\nHaplotype No.    frequency\n"
+         "           1  0   0.500000\n"
+         "           2  0   0.100000\n"
+         "           3  1   0.400000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   2    3    1    2\n",
+         "No. of total haplotypes:\n 2\nHaplotype No.    frequency\n"
+         "           1  0   0.600000\n"
+         "           2  1   0.400000\n" +
+             report_paragraph +
+             "1 1\n"
+             "   1    2    1    1\n"},
+    };
+    for (const merge_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::temp_dir dir;
+        dir.write("report.txt", c.report);
+        const run_parameters params = testing::merge_parameters(c.allele_count, c.cutoff);
+        family_store store = testing::one_child_families(c.family_count, params.marker_count);
+        run_merge(dir, params, store);
+        EXPECT_EQ(dir.read("mergerare.txt"), c.expected);
+        EXPECT_EQ(dir.read("report.txt"), c.report);
+    }
+}
+
+// Nothing is rare: the table is the report's, less one duplicate group, and
+// the phases are chosen again. Family 1's first group has father (1, 2) and
+// mother (2, 1), so its weight is halved to 0.0576 and the second group,
+// father (1, 2) and mother (1, 3), with 0.0768, is chosen (unhalved the first
+// would weigh 0.1152 and win).
+TEST(MergeRare, ChoosesPhasesAnewWithTheHalvedWeight) {
+    const std::string report = "No. of total haplotypes:\n 4\nHaplotype No.      frequency\n"
+                               "           1  0 0   0.400000\n"
+                               "           2  1 1   0.300000\n"
+                               "           3  0 1   0.200000\n"
+                               "           4  1 0   0.100000\n" +
+                               report_paragraph +
+                               "1 2\n"
+                               "   1    2    2    1\n"
+                               "   1    2    1    3\n"
+                               "2 3\n"
+                               "   3    4    1    2\n"
+                               "   3    4    1    2\n"
+                               "   4    3    1    2\n";
+    testing::temp_dir dir;
+    dir.write("report.txt", report);
+    const run_parameters params = testing::merge_parameters({2, 2}, 0.05);
+    family_store store = testing::one_child_families(2, 2);
+    // Family 1's child carries {0, 1} and {1, 0}: only father_b with
+    // mother_a of the chosen group fits exactly.
+    testing::set_row(store.child_a[1][1], {0, 1});
+    testing::set_row(store.child_b[1][1], {1, 0});
+    run_merge(dir, params, store);
+
+    EXPECT_EQ(dir.read("mergerare.txt"), "No. of total haplotypes:\n 4\nHaplotype No.      frequency\n"
+                                         "           1  0 0   0.400000\n"
+                                         "           2  1 1   0.300000\n"
+                                         "           3  0 1   0.200000\n"
+                                         "           4  1 0   0.100000\n" +
+                                             report_paragraph +
+                                             "1 2\n"
+                                             "   1    2    2    1\n"
+                                             "   1    2    1    3\n"
+                                             "2 2\n"
+                                             "   3    4    1    2\n"
+                                             "   4    3    1    2\n");
+    using row = std::vector<int>;
+    EXPECT_EQ(testing::row_of(store.father_a[1], 2), (row{0, 0}));
+    EXPECT_EQ(testing::row_of(store.father_b[1], 2), (row{1, 1}));
+    EXPECT_EQ(testing::row_of(store.mother_a[1], 2), (row{0, 0}));
+    EXPECT_EQ(testing::row_of(store.mother_b[1], 2), (row{0, 1}));
+    EXPECT_EQ(testing::row_of(store.child_a[1][1], 2), (row{1, 1}));
+    EXPECT_EQ(testing::row_of(store.child_b[1][1], 2), (row{0, 0}));
+    // Family 2's two groups weigh the same; the earlier one is chosen.
+    EXPECT_EQ(testing::row_of(store.father_a[2], 2), (row{0, 1}));
+    EXPECT_EQ(testing::row_of(store.father_b[2], 2), (row{1, 0}));
+    EXPECT_EQ(testing::row_of(store.mother_a[2], 2), (row{0, 0}));
+    EXPECT_EQ(testing::row_of(store.mother_b[2], 2), (row{1, 1}));
+}
+
+struct stop_result {
+    std::string text = "no stop";
+    int status = 0;
+};
+
+stop_result merge_stops(const testing::temp_dir& dir, const run_parameters& params, family_store& store) {
+    stop_result result;
+    try {
+        run_merge(dir, params, store);
+    } catch (const run_stop& stop) {
+        result.text = stop.text;
+        result.status = stop.status;
+    }
+    return result;
+}
+
+const std::string small_report = "No. of total haplotypes:\n 2\nHaplotype No.      frequency\n"
+                                 "           1  0 1   0.700000\n"
+                                 "           2  1 0   0.300000\n" +
+                                 report_paragraph +
+                                 "1 1\n"
+                                 "   1    2    2    1\n";
+
+// Each stop leaves the family store and the directory as they were.
+TEST(MergeRare, StopsWithoutChangingAnything) {
+    struct stop_case {
+        const char* name;
+        double cutoff;
+        bool write_report;
+        bool block_merged_table;  // a directory named mergerare.txt
+        std::string expected;
+    };
+    const std::vector<stop_case> cases = {
+        {"every haplotype rare", 0.75, true, false,
+         "no haplotype with frequencies more an 0.750000\n The minmum haplotype frequency cut-off should be increased\n"},
+        {"no report", 0.1, false, false, "can't open the file report.txt for reading the haplotype report back\n"},
+        {"mergerare.txt cannot be written", 0.1, true, true, "can't write the file mergerare.txt: Is a directory\n"},
+    };
+    for (const stop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::temp_dir dir;
+        if (c.write_report) dir.write("report.txt", small_report);
+        if (c.block_merged_table) std::filesystem::create_directory(dir.path() / "mergerare.txt");
+        const run_parameters params = testing::merge_parameters({2, 2}, c.cutoff);
+        family_store store = testing::one_child_families(1, 2);
+        testing::set_row(store.father_a[1], {1, 1});
+        testing::set_row(store.child_b[1][1], {1, 0});
+        const stop_result result = merge_stops(dir, params, store);
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(std::filesystem::is_directory(dir.path() / "mergerare.txt"), c.block_merged_table);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                  (c.write_report ? 1 : 0) + (c.block_merged_table ? 1 : 0));
+        EXPECT_EQ(testing::row_of(store.father_a[1], 2), (std::vector<int>{1, 1}));
+        EXPECT_EQ(testing::row_of(store.mother_b[1], 2), (std::vector<int>{0, 0}));
+        EXPECT_EQ(testing::row_of(store.child_b[1][1], 2), (std::vector<int>{1, 0}));
+    }
+}
+
+}  // namespace
+}  // namespace hapshare

@@ -1,0 +1,53 @@
+#pragma once
+// A small finished run for the plot tests: 2 markers (the second with 13
+// alleles, so a two-digit code appears), 3 haplotypes, 2 families and R = 4
+// replicates, so that p-values are multiples of 1/8.
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace hapshare::plot::testing {
+
+inline std::vector<std::string> fixture_parameters() {
+    return {"plot test run", "analysis mode", "2", "files", "ped.txt results.txt", "trait mode", "0",
+            "markers", "2", "positions", "100000 150000", "alleles", "2 13", "replicates", "4",
+            "persons", "7", "segment", "length", "2", "merge", "0"};
+}
+
+// Written as the run writes it: "%12d  ", "%1d " per marker, "  %f"; the
+// p-value block after two empty lines.
+inline const std::string fixture_results =
+    "No. of total haplotypes:\n"
+    " 3\n"
+    "Haplotype No.      frequency\n"
+    "           1  0 1   0.500000\n"
+    "           2  1 12   0.375000\n"
+    "           3  0 0   0.125000\n"
+    "Then following are the family No. and the number of compatable haplotype groups;\n"
+    " Next line: the haplotype numbers of father and mother in each compatable group\n"
+    "1 1\n"
+    "   1    2    1    3\n"
+    "2 2\n"
+    "   1    1    2    3\n"
+    "   1    3    2    1\n"
+    "\n"
+    "\n"
+    "The pvalues of the tests\n"
+    "\n"
+    "1th marker  0.000000\n"
+    "2th marker  0.875000\n"
+    "Overall     0.125000\n";
+
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+inline void write_fixture(const hapshare::testing::temp_dir& dir) {
+    dir.write("parameters", joined(fixture_parameters()));
+    dir.write("results.txt", fixture_results);
+}
+
+}  // namespace hapshare::plot::testing

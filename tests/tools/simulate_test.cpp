@@ -1,0 +1,366 @@
+// The data generator: reproducible files that the program's readers accept,
+// with the shape, missing data, trait model and PLINK recoding asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/read_input.h"
+#include "numeric/run_stop.h"
+#include "simulate/families.h"
+#include "simulate/options.h"
+#include "simulate/panel.h"
+#include "simulate/write_files.h"
+#include "test_support.h"
+
+namespace hapshare::simulate {
+namespace {
+
+using hapshare::testing::read_file;
+using hapshare::testing::temp_dir;
+
+const std::vector<std::string> run_files = {"parameters", "families.txt", "plink.ped", "plink.map", "run-info.txt"};
+
+const haplotype_panel& bundled_panel() {
+    static const haplotype_panel panel = read_panel(default_panel_path());
+    return panel;
+}
+
+// Generates into `dir` as the program does for these options.
+simulated_dataset generate(const std::filesystem::path& dir, std::vector<std::string> words) {
+    words.insert(words.end(), {"--out", dir.string()});
+    const simulate_options options = parse_options(words);
+    check_window(options, static_cast<int>(bundled_panel().snps.size()));
+    simulated_dataset data = simulate_families(options, bundled_panel());
+    write_run_directory(options, bundled_panel(), data);
+    return data;
+}
+
+struct read_run {
+    run_parameters params;
+    family_store store;
+};
+
+read_run read_back(const std::filesystem::path& dir) {
+    read_run run;
+    read_parameters((dir / "parameters").string(), run.params);
+    run.params.data_file = (dir / run.params.data_file).string();
+    read_pedigree(run.params, run.store);
+    return run;
+}
+
+std::vector<std::vector<std::string>> words_by_line(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        lines.emplace_back();
+        for (std::string word; words >> word;) lines.back().push_back(word);
+    }
+    return lines;
+}
+
+std::string stop_text(const std::vector<std::string>& words) {
+    try {
+        parse_options(words);
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.status, 2);
+        return stop.text;
+    }
+    return "(accepted)";
+}
+
+TEST(Simulate, SameSeedGivesTheSameFilesAndStreamsStayApart) {
+    const std::vector<std::string> words = {"--seed",          "17", "--families", "30",   "--children",      "1..4",
+                                            "--markers",       "9",  "--missing",  "0.05", "--half-missing",  "0.05",
+                                            "--effect-marker", "3",  "--effect",   "0.5",  "--recombination", "0.01",
+                                            "--merge"};
+    temp_dir one, two, other_seed, no_missing;
+    generate(one.path(), words);
+    generate(two.path(), words);
+    for (const std::string& name : run_files) EXPECT_EQ(one.read(name), two.read(name)) << name;
+
+    std::vector<std::string> changed = words;
+    changed[1] = "18";
+    generate(other_seed.path(), changed);
+    EXPECT_NE(one.read("families.txt"), other_seed.read("families.txt"));
+
+    // Without missing data the families, their traits and the markers are the
+    // same: the missing data draw from a stream of their own.
+    changed = words;
+    changed[9] = changed[11] = "0";
+    generate(no_missing.path(), changed);
+    EXPECT_EQ(one.read("plink.map"), no_missing.read("plink.map"));
+    const auto with = words_by_line(one.read("families.txt")), without = words_by_line(no_missing.read("families.txt"));
+    ASSERT_EQ(with.size(), without.size());
+    for (std::size_t line = 1; line < with.size(); ++line)
+        for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(with[line][k], without[line][k]) << "line " << line + 1;
+}
+
+TEST(Simulate, ProgramReadersAcceptEveryShape) {
+    struct shape {
+        std::vector<std::string> words;
+        int families, min_children, max_children, markers, start;  // start 0: chosen by the seed
+    };
+    const std::vector<shape> shapes = {
+        {{"--families", "1", "--children", "1", "--markers", "1", "--start", "299"}, 1, 1, 1, 1, 299},
+        {{"--families", "40", "--children", "1..6", "--markers", "30", "--merge", "--rare-cutoff", "0.02", "--missing",
+          "0.1", "--half-missing", "0.1"},
+         40,
+         1,
+         6,
+         30,
+         0},
+        {{"--families",      "25",      "--children",    "3",      "--markers",    "299", "--founders",       "people",
+          "--analysis-mode", "1",       "--trait-mode",  "1",      "--replicates", "7",   "--segment-length", "5",
+          "--data-file",     "ped.txt", "--output-file", "out.txt"},
+         25,
+         3,
+         3,
+         299,
+         1},
+    };
+    for (const shape& s : shapes) {
+        SCOPED_TRACE(s.words[1] + " families, " + s.words[5] + " markers");
+        temp_dir dir;
+        const simulated_dataset data = generate(dir.path(), s.words);
+        const read_run run = read_back(dir.path());
+        const run_parameters& p = run.params;
+        const family_store& store = run.store;
+        ASSERT_EQ(store.family_count, s.families);
+        ASSERT_EQ(p.marker_count, s.markers);
+        std::vector<std::string> words = s.words;
+        words.insert(words.end(), {"--out", "unused"});
+        const simulate_options o = parse_options(words);
+        EXPECT_EQ(p.analysis_mode, o.analysis_mode);
+        EXPECT_EQ(p.output_file, o.output_file);
+        EXPECT_EQ(p.trait_mode, o.trait_mode);
+        EXPECT_EQ(p.replicate_count, o.replicate_count);
+        EXPECT_EQ(p.segment_length, o.segment_length);
+        EXPECT_EQ(p.merge_switch, o.merge ? 1 : 0);
+        if (o.merge) {
+            EXPECT_EQ(p.rare_cutoff, o.rare_cutoff);
+        }
+        int children = 0;
+        for (int f = 1; f <= store.family_count; ++f) {
+            EXPECT_GE(store.child_count[f], s.min_children);
+            EXPECT_LE(store.child_count[f], s.max_children);
+            children += store.child_count[f];
+        }
+        EXPECT_EQ(p.person_count, 2 * s.families + children);
+        if (s.start != 0) {
+            EXPECT_EQ(data.first_snp + 1, s.start);
+        }
+        for (int j = 1; j <= p.marker_count; ++j) {
+            EXPECT_EQ(p.allele_count[j], 2);
+            const long long bp = bundled_panel().snps[static_cast<std::size_t>(data.first_snp + j - 1)].base_pair;
+            EXPECT_EQ(p.position[j], static_cast<double>(bp) / 100000) << "marker " << j;
+        }
+    }
+}
+
+TEST(Simulate, MissingRatesAreRoughlyKept) {
+    temp_dir dir;
+    generate(dir.path(), {"--families", "400", "--markers", "20", "--missing", "0.08", "--half-missing", "0.04"});
+    const read_run run = read_back(dir.path());
+    const family_store& s = run.store;
+    const int m = run.params.marker_count;
+    int genotypes = 0, untyped = 0, half = 0;
+    const auto count = [&](int a, int b) {
+        ++genotypes;
+        untyped += a < 0 && b < 0;
+        half += (a < 0) != (b < 0);
+    };
+    for (int f = 1; f <= s.family_count; ++f)
+        for (int j = 1; j <= m; ++j) {
+            count(s.father_a[f][j], s.father_b[f][j]);
+            count(s.mother_a[f][j], s.mother_b[f][j]);
+            for (int c = 1; c <= s.child_count[f]; ++c) count(s.child_a[f][c][j], s.child_b[f][c][j]);
+        }
+    EXPECT_NEAR(static_cast<double>(untyped) / genotypes, 0.08, 0.01);
+    EXPECT_NEAR(static_cast<double>(half) / genotypes, 0.04, 0.01);
+}
+
+// With no noise every child's trait is the mean plus the effect per ALT
+// allele, and every child carries one allele of each parent at each marker.
+TEST(Simulate, ChildrenInheritAndTheTraitFollowsTheEffect) {
+    temp_dir dir;
+    generate(dir.path(), {"--families", "60", "--children", "1..5", "--markers", "15", "--effect-marker", "4",
+                          "--effect", "1.5", "--trait-mean", "10", "--noise-sd", "0", "--trait-mode", "1"});
+    const read_run run = read_back(dir.path());
+    const family_store& s = run.store;
+    for (int f = 1; f <= s.family_count; ++f)
+        for (int c = 1; c <= s.child_count[f]; ++c) {
+            const int alt = s.child_a[f][c][4] + s.child_b[f][c][4];
+            EXPECT_EQ(s.trait[f][c], 10 + 1.5 * alt) << "family " << f << " child " << c;
+            for (int j = 1; j <= run.params.marker_count; ++j) {
+                const int a = s.child_a[f][c][j], b = s.child_b[f][c][j];
+                const auto from_father = [&](int x) { return x == s.father_a[f][j] || x == s.father_b[f][j]; };
+                const auto from_mother = [&](int x) { return x == s.mother_a[f][j] || x == s.mother_b[f][j]; };
+                EXPECT_TRUE((from_father(a) && from_mother(b)) || (from_father(b) && from_mother(a)))
+                    << "family " << f << " child " << c << " marker " << j;
+            }
+        }
+}
+
+TEST(Simulate, StopsAtATraitPlinkWouldReadAsMissing) {
+    temp_dir dir;
+    try {
+        generate(dir.path(), {"--families", "2", "--trait-mean", "-9", "--noise-sd", "0"});
+        ADD_FAILURE() << "accepted a trait of -9";
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.text,
+                  "hapshare-simulate: child 1 of family 1 has the trait -9.0000, which PLINK reads as "
+                  "missing; choose another --trait-mean or --seed\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
+}
+
+TEST(Simulate, PlinkFilesRecordTheSameGenotypes) {
+    temp_dir dir;
+    const simulated_dataset data =
+        generate(dir.path(), {"--families", "50", "--children", "1..4", "--markers", "12", "--start", "100",
+                              "--missing", "0.1", "--half-missing", "0.1"});
+    ASSERT_GT(data.half_typed_genotypes, 0);
+    const auto pedigree = words_by_line(dir.read("families.txt"));
+    const auto ped = words_by_line(dir.read("plink.ped"));
+    ASSERT_EQ(ped.size() + 1, pedigree.size());
+    for (std::size_t i = 0; i < ped.size(); ++i) {
+        const auto& mine = pedigree[i + 1];
+        const auto& theirs = ped[i];
+        SCOPED_TRACE("plink.ped line " + std::to_string(i + 1));
+        ASSERT_EQ(theirs.size(), 6 + 2 * 12u);
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(theirs[k], mine[k]);  // FID IID PAT MAT
+        const bool parent = mine[2] == "0";
+        if (parent)
+            EXPECT_EQ(theirs[4], mine[1] == "1" ? "1" : "2");
+        else
+            EXPECT_TRUE(theirs[4] == "1" || theirs[4] == "2");
+        EXPECT_EQ(theirs[5], parent ? "-9" : mine[4]);
+        for (std::size_t j = 0; j < 12; ++j) {
+            const int a = std::stoi(mine[5 + 2 * j]), b = std::stoi(mine[6 + 2 * j]);
+            const std::string expect_a = a < 0 || b < 0 ? "0" : std::to_string(a + 1);
+            const std::string expect_b = a < 0 || b < 0 ? "0" : std::to_string(b + 1);
+            EXPECT_EQ(theirs[6 + 2 * j], expect_a) << "marker " << j + 1;
+            EXPECT_EQ(theirs[7 + 2 * j], expect_b) << "marker " << j + 1;
+        }
+    }
+    const auto map = words_by_line(dir.read("plink.map"));
+    const run_parameters p = read_back(dir.path()).params;
+    ASSERT_EQ(map.size(), 12u);
+    for (int j = 1; j <= 12; ++j) {
+        const panel_snp& snp = bundled_panel().snps[static_cast<std::size_t>(99 + j - 1)];
+        EXPECT_EQ(map[j - 1], (std::vector<std::string>{"20", snp.id, snp.centimorgan, std::to_string(snp.base_pair)}));
+        EXPECT_EQ(p.position[j], std::stod(map[j - 1][3]) / 100000);
+    }
+}
+
+// examples/ is what examples/regenerate.sh writes, on this machine too.
+TEST(Simulate, BundledExampleIsWhatItsScriptRegenerates) {
+    const std::filesystem::path examples = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "examples";
+    std::string script = read_file(examples / "regenerate.sh"), joined;
+    for (std::size_t i = 0; i < script.size(); ++i)
+        if (script[i] == '\\' && i + 1 < script.size() && script[i + 1] == '\n')
+            ++i;
+        else
+            joined += script[i];
+    std::vector<std::string> words;
+    for (const auto& line : words_by_line(joined))
+        if (!line.empty() && line[0] == "build/tools/simulate/hapshare-simulate")
+            words.assign(line.begin() + 1, line.end());
+    ASSERT_FALSE(words.empty()) << "no build/tools/simulate/hapshare-simulate line in regenerate.sh";
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--out")
+            words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+    temp_dir dir;
+    generate(dir.path(), words);
+    for (const std::string& name : run_files)
+        EXPECT_EQ(dir.read(name), read_file(examples / name)) << name << " differs: run examples/regenerate.sh";
+}
+
+TEST(Simulate, ProgramWritesWhatTheLibraryWrites) {
+    temp_dir dir;
+    const std::vector<std::string> words = {"--seed", "3", "--families", "5", "--markers", "4", "--missing", "0.1"};
+    generate(dir.path() / "library", words);
+    const std::filesystem::path program_dir = dir.path() / "program";
+    std::string command = "'" HAPSHARE_SIMULATE_BINARY "' --out '" + program_dir.string() + "'";
+    for (const std::string& word : words) command += " " + word;
+    command += " >'" + (dir.path() / "stdout").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("stdout").rfind("wrote " + program_dir.string() + ": 5 families, ", 0), 0u)
+        << dir.read("stdout");
+    for (const std::string& name : run_files)
+        EXPECT_EQ(read_file(program_dir / name), read_file(dir.path() / "library" / name)) << name;
+}
+
+TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
+    const std::string see = " (see --help)\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--families", "3"}, "--out DIR is required"},
+        {{"--out", "d", "--families", "0"}, "--families must be at least 1, found 0"},
+        {{"--out", "d", "--families", "2x"}, "--families takes an integer, found \"2x\""},
+        {{"--out", "d", "--children", "0..2"}, "--children must be at least 1, found 0"},
+        {{"--out", "d", "--children", "3..2"}, "--children 3..2: the largest number comes before the smallest"},
+        {{"--out", "d", "--missing", "0.7", "--half-missing", "0.4"},
+         "--missing and --half-missing add up to more than 1"},
+        {{"--out", "d", "--missing", "nan"}, "--missing takes a finite number, found \"nan\""},
+        {{"--out", "d", "--markers", "5", "--effect-marker", "6"}, "--effect-marker 6 lies beyond the 5 markers"},
+        {{"--out", "d", "--effect", "0.2"}, "--effect needs --effect-marker"},
+        {{"--out", "d", "--data-file", "a b"},
+         "--data-file takes a plain file name without blanks or '/', found \"a b\""},
+        {{"--out", "d", "--output-file", "parameters"},
+         "--output-file cannot be parameters, which the run writes or reads itself"},
+        {{"--out", "d", "--data-file", "x.txt", "--output-file", "x.txt"},
+         "--data-file and --output-file name the same file"},
+        {{"--out", "d", "--founders", "mixed"}, "--founders takes haplotypes or people, found \"mixed\""},
+        {{"--out", "d", "--merge=1"}, "--merge takes no value"},
+        {{"--out", "d", "--seed"}, "--seed needs a value: N"},
+        {{"--out", "d", "--sead", "4"}, "unknown option \"--sead\""},
+        {{"--out", "d", "--families", "20000000", "--children", "1..9", "--markers", "10"},
+         "--families 20000000 of up to 9 children at 10 markers make more than 2147483647 genotypes"},
+    };
+    for (const auto& [words, message] : cases) EXPECT_EQ(stop_text(words), "hapshare-simulate: " + message + see);
+
+    const simulate_options o = parse_options({"--out=d", "--children", "4", "--seed=18446744073709551615"});
+    EXPECT_EQ(o.out_dir, "d");
+    EXPECT_EQ(o.min_children, 4);
+    EXPECT_EQ(o.max_children, 4);
+    EXPECT_EQ(o.seed, 18446744073709551615u);
+    EXPECT_TRUE(parse_options({"--help"}).help);
+
+    for (const auto& [start, markers] : std::vector<std::pair<int, int>>{{290, 11}, {0, 300}}) {
+        simulate_options window;
+        window.start_snp = start;
+        window.marker_count = markers;
+        EXPECT_THROW(check_window(window, 299), run_stop);
+    }
+}
+
+TEST(SimulatePanel, RejectsMalformedPanels) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"#a:1:0.1:A:G b:2:0.2:C\n01\n10\n", "line 1: expected a SNP as ID:BP:CM:REF:ALT, found \"b:2:0.2:C\""},
+        {"#a:5:0.1:A:G b:2:0.2:C:T\n01\n10\n", "line 1: SNP b lies before the SNP ahead of it"},
+        {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n1\n", "line 3: expected 2 alleles, found 1"},
+        {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n12\n", "line 3: alleles are written 0 (REF) or 1 (ALT), found \"2\""},
+        {"#a:1:0.1:A:G b:2:0.2:C:T\n01\n10\n11\n",
+         "line 5: expected an even number of haplotypes (two per person), found 3"},
+    };
+    for (const auto& [text, message] : cases) {
+        temp_dir dir;
+        dir.write("panel.txt", text);
+        const std::string path = (dir.path() / "panel.txt").string();
+        try {
+            read_panel(path);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const run_stop& stop) {
+            EXPECT_EQ(stop.text, path + " " + message + "\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hapshare::simulate

@@ -1,0 +1,145 @@
+#include "plot/plot_command.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "numeric/run_stop.h"
+#include "plot/frequency_plot.h"
+#include "plot/plot_inputs.h"
+#include "plot/pvalue_plot.h"
+#include "plot/svg_writer.h"
+
+namespace hapshare::plot {
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: hapshare-plot [options] [RUN_DIR]\n"
+    "\n"
+    "Draws a finished hapshare run: a regional plot of -log10 p of every marker\n"
+    "against its position (PREFIX.pvalues.svg), and a bar chart of the haplotype\n"
+    "frequencies of the report (PREFIX.haplotypes.svg).\n"
+    "A p-value of 0 (no replicate reached the observed statistic) is drawn at\n"
+    "1/(2R) as an open triangle; 1 - p, the other tail, is drawn as well, so that\n"
+    "an effect in the opposite direction shows. Hovering a point names its marker.\n"
+    "\n"
+    "  RUN_DIR             the directory the run was made in (default: the current\n"
+    "                      one); its file `parameters` gives the marker positions,\n"
+    "                      the replicate count and the output file's name\n"
+    "  --parameters FILE   the run's parameters file (default: RUN_DIR/parameters,\n"
+    "                      or the one beside --results when no RUN_DIR is given)\n"
+    "  --results FILE      the run's output file (default: the name on line 5 of\n"
+    "                      the parameters file, in its directory)\n"
+    "  --markers FILE      marker names: one line \"id position\" per marker, in run\n"
+    "                      order; hapshare-prepare's allele table (id, position,\n"
+    "                      code, allele) also labels haplotypes in the original alleles\n"
+    "  --haplotypes FILE   chart the haplotype table of FILE instead of the output\n"
+    "                      file's report: mergerare.txt after a run with merging\n"
+    "  --prefix PREFIX     where to write (default: the output file without its\n"
+    "                      extension, e.g. results.txt gives results.pvalues.svg)\n"
+    "  -h, --help          show this text\n"
+    "\n"
+    "A fault prints one line on standard error and ends with status 1 (status 2\n"
+    "for a fault in the command line).\n";
+
+struct plot_options {
+    std::optional<std::string> run_dir;
+    std::optional<std::string> parameters;
+    std::string results, markers, haplotypes, prefix;
+    bool help = false;
+};
+
+struct usage_fault {
+    std::string text;
+};
+
+plot_options parse_options(const std::vector<std::string>& args) {
+    plot_options options;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        auto value = [&](const std::string& name) {
+            const std::size_t equals = arg.find('=');
+            std::string given;
+            if (equals != std::string::npos)
+                given = arg.substr(equals + 1);
+            else if (k + 1 < args.size())
+                given = args[++k];
+            if (given.empty()) throw usage_fault{name + " needs a file name"};
+            return given;
+        };
+        const std::string name = arg.substr(0, arg.find('='));
+        if (arg == "-h" || arg == "--help")
+            options.help = true;
+        else if (name == "--parameters")
+            options.parameters = value(name);
+        else if (name == "--results")
+            options.results = value(name);
+        else if (name == "--markers")
+            options.markers = value(name);
+        else if (name == "--haplotypes")
+            options.haplotypes = value(name);
+        else if (name == "--prefix")
+            options.prefix = value(name);
+        else if (arg.starts_with("-") && arg != "-")
+            throw usage_fault{"unknown option " + arg};
+        else if (options.run_dir)
+            throw usage_fault{"more than one run directory: " + *options.run_dir + " and " + arg};
+        else
+            options.run_dir = arg;
+    }
+    return options;
+}
+
+plot_sources resolve_sources(const plot_options& options) {
+    namespace fs = std::filesystem;
+    plot_sources sources;
+    if (options.parameters)
+        sources.parameters_path = *options.parameters;
+    else if (!options.run_dir && !options.results.empty())
+        sources.parameters_path = (fs::path(options.results).parent_path() / "parameters").string();
+    else
+        sources.parameters_path = (fs::path(options.run_dir.value_or(".")) / "parameters").string();
+    if (sources.parameters_path.starts_with("./")) sources.parameters_path.erase(0, 2);
+    sources.results_path = options.results;
+    sources.markers_path = options.markers;
+    sources.haplotypes_path = options.haplotypes;
+    return sources;
+}
+
+std::string default_prefix(const std::string& results_path) {
+    return std::filesystem::path(results_path).replace_extension().string();
+}
+
+}  // namespace
+
+int run_plot_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    plot_options options;
+    try {
+        options = parse_options(args);
+    } catch (const usage_fault& fault) {
+        err << "hapshare-plot: " << fault.text << " (see hapshare-plot --help)\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage_text;
+        return 0;
+    }
+    try {
+        const plot_inputs inputs = load_plot_inputs(resolve_sources(options));
+        const std::string prefix = options.prefix.empty() ? default_prefix(inputs.results_path) : options.prefix;
+        const std::string pvalue_path = prefix + ".pvalues.svg", frequency_path = prefix + ".haplotypes.svg";
+        write_text_file(pvalue_path, pvalue_plot_svg(inputs));
+        write_text_file(frequency_path, frequency_plot_svg(inputs));
+        const int markers = inputs.results.marker_count;
+        const std::size_t haplotypes = inputs.results.haplotypes.size();
+        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n");
+        out << "wrote " << frequency_path << " (" << haplotypes
+            << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
+        return 0;
+    } catch (const run_stop& stop) {
+        err << "hapshare-plot: " << stop.text;
+        return stop.status;
+    }
+}
+
+}  // namespace hapshare::plot

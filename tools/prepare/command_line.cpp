@@ -1,0 +1,135 @@
+#include "prepare/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include "numeric/run_stop.h"
+#include "prepare/prepare_run.h"
+
+namespace hapshare::prepare {
+
+namespace {
+
+const char* const description =
+    "Writes a directory hapshare can run in from a PLINK fileset (text .ped + .map, or binary\n"
+    ".bed + .bim + .fam) or from a VCF/BCF file with a PLINK .fam file for the pedigree:\n"
+    "  parameters     hapshare's run parameters\n"
+    "  pedigree.txt   the nuclear families, alleles coded 0..k-1 (-1 untyped)\n"
+    "  alleles.tsv    each marker's id, chromosome, position, and codes with their original alleles\n"
+    "  families.tsv   each family number with its FID, father, mother and children\n"
+    "Then run hapshare in that directory. The report on standard output says what was dropped and why.";
+
+const char* const footer =
+    "Pedigree: every child needs both parents in the file (same FID); a FID with several couples\n"
+    "(half siblings, several generations) is split into one nuclear family per couple, each written\n"
+    "father, mother, children. Children without a phenotype (-9 or NA) are dropped, then families\n"
+    "left without children. The markers must lie on one chromosome; they are written in position order.";
+
+}  // namespace
+
+int parse_command_line(int argc, const char* const* argv, prepare_options& o, std::ostream& out, std::ostream& err) {
+    CLI::App app{description, "hapshare-prepare"};
+    app.footer(footer);
+    std::string text_prefix, binary_prefix;
+
+    auto* file = app.add_option("--file", text_prefix, "PLINK text fileset PREFIX.ped + PREFIX.map")
+                     ->type_name("PREFIX")
+                     ->group("Input (one of --file, --bfile, --vcf)");
+    auto* bfile = app.add_option("--bfile", binary_prefix, "PLINK binary fileset PREFIX.bed + PREFIX.bim + PREFIX.fam")
+                      ->type_name("PREFIX")
+                      ->group("Input (one of --file, --bfile, --vcf)");
+    auto* vcf = app.add_option("--vcf", o.vcf_file, "VCF or BCF file, plain or bgzipped")
+                    ->type_name("FILE")
+                    ->group("Input (one of --file, --bfile, --vcf)");
+    auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples (matched by IID)")
+                    ->type_name("FILE")
+                    ->group("Input (one of --file, --bfile, --vcf)");
+    file->excludes(bfile)->excludes(vcf);
+    bfile->excludes(vcf);
+    vcf->needs(fam);
+    fam->needs(vcf);
+
+    auto* pheno = app.add_option("--pheno", o.pheno_file,
+                                 "phenotype file: FID, IID, phenotype columns (header line FID IID NAME ... optional); "
+                                 "default: the sixth .ped/.fam column")
+                      ->type_name("FILE")
+                      ->group("Phenotype");
+    app.add_option("--pheno-name", o.pheno_name, "the --pheno column to use (default: the first phenotype column)")
+        ->type_name("NAME")
+        ->group("Phenotype")
+        ->needs(pheno);
+
+    app.add_option("--region", o.region, "keep the markers of CHR, or of CHR from FROM to TO base pairs inclusive")
+        ->type_name("CHR[:FROM-TO]")
+        ->group("Markers");
+    app.add_option("--markers", o.marker_list, "keep the markers whose ids the file lists (first word of each line)")
+        ->type_name("FILE")
+        ->group("Markers");
+
+    app.add_option("-o,--out", o.out_dir, "run directory to write (created when missing)")
+        ->type_name("DIR")
+        ->required()
+        ->group("Output");
+    app.add_option("--pedigree-file", o.pedigree_name, "name of the pedigree file in the run directory")
+        ->type_name("NAME")
+        ->capture_default_str()
+        ->group("Output");
+    app.add_option("--output-file", o.output_name, "name of the report file hapshare will write")
+        ->type_name("NAME")
+        ->capture_default_str()
+        ->group("Output");
+
+    app.add_option("--replicates", o.replicates, "permutation replicates of the association test")
+        ->capture_default_str()
+        ->group("Analysis");
+    app.add_option("--segment-length", o.segment_length, "markers per segment of the haplotype reconstruction")
+        ->capture_default_str()
+        ->group("Analysis");
+    bool keep_traits = false, no_test = false;
+    app.add_flag("--no-centre", keep_traits,
+                 "keep the traits as they are (default: centre them on the children's mean)")
+        ->group("Analysis");
+    auto* merge = app.add_flag("--merge", o.merge, "merge rare haplotypes into their nearest common one")
+                      ->group("Analysis");
+    app.add_option("--cutoff", o.cutoff, "haplotype frequency below which --merge counts a haplotype as rare")
+        ->capture_default_str()
+        ->needs(merge)
+        ->group("Analysis");
+    app.add_flag("--no-test", no_test, "reconstruct haplotypes only, without the association test")->group("Analysis");
+
+    try {
+        app.parse(argc, argv);
+        if (text_prefix.empty() && binary_prefix.empty() && o.vcf_file.empty())
+            throw CLI::RequiredError("one of --file, --bfile, --vcf");
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, out, err);
+        return status == 0 ? 0 : 2;
+    }
+    o.centre = !keep_traits;
+    o.test = !no_test;
+    if (!text_prefix.empty()) {
+        o.kind = input_kind::plink_text;
+        o.prefix = text_prefix;
+    } else if (!binary_prefix.empty()) {
+        o.kind = input_kind::plink_binary;
+        o.prefix = binary_prefix;
+    } else {
+        o.kind = input_kind::vcf;
+    }
+    return -1;
+}
+
+int prepare_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    prepare_options options;
+    const int status = parse_command_line(argc, argv, options, out, err);
+    if (status >= 0) return status;
+    try {
+        out << run_prepare(options);
+        out.flush();
+        return 0;
+    } catch (const run_stop& stop) {
+        (stop.to_stderr ? err : out) << stop.text;
+        return stop.status;
+    }
+}
+
+}  // namespace hapshare::prepare

@@ -1,0 +1,33 @@
+#pragma once
+// Which markers of the input a run keeps: those in the --region (if given)
+// and in the --markers list (if given), all on one chromosome.
+#include <string>
+#include <unordered_set>
+
+#include "prepare/source_data.h"
+
+namespace hapshare::prepare {
+
+struct marker_filter {
+    bool has_region = false;
+    std::string region_text;      // as given, for the report
+    std::string chromosome;       // compared without a leading "chr"
+    long long from = 0, to = -1;  // inclusive base-pair range; to < 0: the whole chromosome
+    bool has_list = false;
+    std::string list_file;
+    std::unordered_set<std::string> ids;
+};
+
+// Builds the filter from --region and --markers (either may be empty).
+// Rejects a malformed region and an unreadable or empty marker list.
+marker_filter make_marker_filter(const std::string& region, const std::string& marker_list);
+
+// Whether `marker` passes; counts it in `tally` either way. Ends the run when
+// a kept marker lies on another chromosome than the markers kept before it:
+// hapshare analyses one stretch of tightly linked markers.
+bool keep_marker(const marker_filter& filter, const source_marker& marker, marker_tally& tally);
+
+// "1" for "chr1", "Chr1" and "1": the two spellings of chromosome names meet.
+std::string chromosome_key(const std::string& name);
+
+}  // namespace hapshare::prepare

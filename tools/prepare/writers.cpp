@@ -1,0 +1,160 @@
+#include "prepare/writers.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "numeric/run_stop.h"
+
+namespace hapshare::prepare {
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string real_text(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Appends `word` to a blank-separated list.
+void add_word(std::string& list, const std::string& word) {
+    if (!list.empty()) list += ' ';
+    list += word;
+}
+
+// The two codes of a written person at one marker, smaller first.
+std::pair<int, int> codes_at(const prepared_run& run, const recoded_marker& m, int row) {
+    if (row < 0) return {-1, -1};
+    const genotype_table& g = run.source.genotypes;
+    int codes[2];
+    for (int k = 0; k < 2; ++k) {
+        const int allele = allele_at(g, m.source, row, k);
+        codes[k] = allele < 0 ? -1 : m.code_of[allele];
+    }
+    return codes[0] <= codes[1] ? std::pair{codes[0], codes[1]} : std::pair{codes[1], codes[0]};
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
+        std::fflush(file.get()) != 0)
+        stop_run("can't write the file " + path.string() + "\n", 1);
+}
+
+}  // namespace
+
+int person_line_count(const family_plan& families) {
+    int lines = 0;
+    for (const nuclear_family& f : families.families) lines += 2 + static_cast<int>(f.children.size());
+    return lines;
+}
+
+std::string parameters_text(const prepared_run& run) {
+    const prepare_options& o = run.options;
+    const genotype_table& g = run.source.genotypes;
+    std::string positions, counts;
+    for (const recoded_marker& m : run.markers.markers) {
+        add_word(positions, std::to_string(g.markers[m.source].position));
+        add_word(counts, std::to_string(m.letters.size()));
+    }
+    std::string t;
+    t += "hapshare parameters, written by hapshare-prepare\n";
+    t += "analysis mode (2 runs the association test)\n";
+    t += o.test ? "2\n" : "1\n";
+    t += "pedigree file and output file\n";
+    t += o.pedigree_name + " " + o.output_name + "\n";
+    t += "trait mode (0 centres the children's traits)\n";
+    t += o.centre ? "0\n" : "1\n";
+    t += "number of markers\n";
+    t += std::to_string(run.markers.markers.size()) + "\n";
+    t += "marker positions (base pairs)\n";
+    t += positions + "\n";
+    t += "number of alleles of each marker\n";
+    t += counts + "\n";
+    t += "number of permutation replicates\n";
+    t += std::to_string(o.replicates) + "\n";
+    t += "number of person lines in the pedigree file\n";
+    t += std::to_string(person_line_count(run.families)) + "\n";
+    t += "segment length for the haplotype reconstruction\n";
+    t += "(markers per segment)\n";
+    t += std::to_string(o.segment_length) + "\n";
+    t += "merge rare haplotypes (1 merges)\n";
+    t += o.merge ? "1\n" : "0\n";
+    t += "frequency cut-off for rare haplotypes\n";
+    t += real_text(o.cutoff) + "\n";
+    return t;
+}
+
+std::string pedigree_text(const prepared_run& run) {
+    std::string t = "family person father mother trait, then two allele codes per marker (letters in " +
+                    std::string(alleles_file_name) + ")\n";
+    int person = 0;
+    int family = 0;
+    for (const nuclear_family& f : run.families.families) {
+        ++family;
+        const int father_number = person + 1, mother_number = person + 2;
+        std::vector<int> members = {f.father, f.mother};
+        members.insert(members.end(), f.children.begin(), f.children.end());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const int p = members[i];
+            const bool child = i >= 2;
+            const trait_value& trait = run.traits[p];
+            t += std::to_string(family) + " " + std::to_string(++person) + " " +
+                 (child ? std::to_string(father_number) + " " + std::to_string(mother_number) : "0 0") + " " +
+                 (trait.present ? trait.text : "nan");
+            const int row = run.source.persons[p].genotype_row;
+            for (const recoded_marker& m : run.markers.markers) {
+                const auto [a, b] = codes_at(run, m, row);
+                t += ' ';
+                t += std::to_string(a);
+                t += ' ';
+                t += std::to_string(b);
+            }
+            t += '\n';
+        }
+    }
+    return t;
+}
+
+std::string alleles_text(const prepared_run& run) {
+    std::string t = "id\tposition\tcode\tallele\tchromosome\n";
+    const genotype_table& g = run.source.genotypes;
+    for (const recoded_marker& m : run.markers.markers) {
+        const source_marker& s = g.markers[m.source];
+        for (std::size_t code = 0; code < m.letters.size(); ++code)
+            t += s.id + "\t" + std::to_string(s.position) + "\t" + std::to_string(code) + "\t" + m.letters[code] +
+                 "\t" + s.chromosome + "\n";
+    }
+    return t;
+}
+
+std::string families_text(const prepared_run& run) {
+    std::string t = "family\tfid\tfather\tmother\tchildren\n";
+    const auto& persons = run.source.persons;
+    int family = 0;
+    for (const nuclear_family& f : run.families.families) {
+        std::string children;
+        for (int c : f.children) add_word(children, persons[c].iid);
+        t += std::to_string(++family) + "\t" + f.fid + "\t" + persons[f.father].iid + "\t" + persons[f.mother].iid +
+             "\t" + children + "\n";
+    }
+    return t;
+}
+
+void write_run_directory(const prepared_run& run) {
+    namespace fs = std::filesystem;
+    const fs::path dir = run.options.out_dir;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error || !fs::is_directory(dir))
+        stop_run("can't create the output directory " + dir.string() + "\n", 1);
+    write_file(dir / "parameters", parameters_text(run));
+    write_file(dir / run.options.pedigree_name, pedigree_text(run));
+    write_file(dir / alleles_file_name, alleles_text(run));
+    write_file(dir / families_file_name, families_text(run));
+}
+
+}  // namespace hapshare::prepare

@@ -1,0 +1,42 @@
+#pragma once
+// Simulated nuclear families over a window of consecutive panel SNPs.
+#include <vector>
+
+#include "simulate/options.h"
+#include "simulate/panel.h"
+
+namespace hapshare::simulate {
+
+struct simulated_person {
+    int person_id = 0;                 // 1 father, 2 mother, 3.. the children, within the family
+    int father_id = 0, mother_id = 0;  // 0 for the parents
+    int sex = 0;                       // 1 male, 2 female
+    bool is_child = false;
+    double trait = 0;  // children only
+    // Alleles 0 (REF) / 1 (ALT) / -1 (untyped) per marker [0 .. M-1]; a
+    // child's allele_a came from the father, allele_b from the mother.
+    std::vector<int> allele_a, allele_b;
+};
+
+struct simulated_family {
+    int family_id = 0;                      // 1..F
+    std::vector<simulated_person> persons;  // father, mother, children
+};
+
+struct simulated_dataset {
+    int first_snp = 0;  // 0-based panel index of marker 1
+    int marker_count = 0;
+    bool start_chosen_by_seed = false;
+    std::vector<simulated_family> families;
+    int untyped_genotypes = 0;     // both alleles missing
+    int half_typed_genotypes = 0;  // one allele missing
+};
+
+// Draws everything from the options' seed; the window must fit the panel
+// (check_window).
+simulated_dataset simulate_families(const simulate_options& options, const haplotype_panel& panel);
+
+// Person lines in all families.
+int person_count(const simulated_dataset& data);
+
+}  // namespace hapshare::simulate

@@ -1,0 +1,32 @@
+// hapshare-simulate: writes a ready-to-run hapshare directory of simulated
+// families from a seed (see usage_text in options.cpp, or run with --help).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "numeric/run_stop.h"
+#include "simulate/families.h"
+#include "simulate/options.h"
+#include "simulate/panel.h"
+#include "simulate/write_files.h"
+
+int main(int argc, char** argv) {
+    using namespace hapshare::simulate;
+    try {
+        const simulate_options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        const haplotype_panel panel = read_panel(options.panel);
+        check_window(options, static_cast<int>(panel.snps.size()));
+        const simulated_dataset data = simulate_families(options, panel);
+        write_run_directory(options, panel, data);
+        std::printf("wrote %s: %d families, %d person lines, %d markers (panel SNPs %d to %d)\n",
+                    options.out_dir.c_str(), static_cast<int>(data.families.size()), person_count(data),
+                    data.marker_count, data.first_snp + 1, data.first_snp + data.marker_count);
+        return 0;
+    } catch (const hapshare::run_stop& stop) {
+        return hapshare::report_run_stop(stop);
+    }
+}

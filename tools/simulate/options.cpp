@@ -1,0 +1,299 @@
+#include "simulate/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "numeric/run_stop.h"
+
+#ifndef HAPSHARE_SIMULATE_PANEL
+#error "the build defines HAPSHARE_SIMULATE_PANEL, the path of the bundled panel"
+#endif
+
+namespace hapshare::simulate {
+
+namespace {
+
+constexpr int usage_status = 2;
+
+[[noreturn]] void bad_usage(const std::string& what) {
+    stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status);
+}
+
+int int_value(const std::string& option, const std::string& word) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+        bad_usage(option + " takes an integer, found \"" + word + "\"");
+    return value;
+}
+
+double real_value(const std::string& option, const std::string& word) {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value))
+        bad_usage(option + " takes a finite number, found \"" + word + "\"");
+    return value;
+}
+
+int at_least(const std::string& option, int value, int minimum) {
+    if (value < minimum)
+        bad_usage(option + " must be at least " + std::to_string(minimum) + ", found " + std::to_string(value));
+    return value;
+}
+
+double share(const std::string& option, double value) {
+    if (value < 0 || value > 1) bad_usage(option + " must lie between 0 and 1, found " + real_text(value));
+    return value;
+}
+
+// "A" or "A..B".
+void children_range(const std::string& word, simulate_options& o) {
+    const std::size_t dots = word.find("..");
+    o.min_children = at_least("--children", int_value("--children", word.substr(0, dots)), 1);
+    o.max_children = dots == std::string::npos
+                         ? o.min_children
+                         : at_least("--children", int_value("--children", word.substr(dots + 2)), 1);
+    if (o.max_children < o.min_children)
+        bad_usage("--children " + word + ": the largest number comes before the smallest");
+}
+
+// A name that the parameters file can hold and that no other output takes.
+std::string file_name(const std::string& option, const std::string& word) {
+    if (word.empty() || word.find_first_of(" \t\r\n/") != std::string::npos)
+        bad_usage(option + " takes a plain file name without blanks or '/', found \"" + word + "\"");
+    if (word.size() > 99) bad_usage(option + " takes a name of at most 99 characters");
+    for (const char* taken : {"parameters", "plink.ped", "plink.map", "run-info.txt", "mergerare.txt"})
+        if (word == taken) bad_usage(option + " cannot be " + word + ", which the run writes or reads itself");
+    return word;
+}
+
+struct option_spec {
+    const char* name;
+    const char* value;  // nullptr for a switch
+    const char* help;
+    std::function<void(simulate_options&, const std::string& name, const std::string& word)> apply;
+};
+
+const std::vector<option_spec>& option_table() {
+    using o_t = simulate_options;
+    static const std::vector<option_spec> table = {
+        {"--out", "DIR", "directory to write (created if missing; required)",
+         [](o_t& o, const std::string&, const std::string& w) { o.out_dir = w; }},
+        {"--seed", "N", "seed of every random choice (default 1)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), o.seed);
+             if (w.empty() || error != std::errc() || end != w.data() + w.size())
+                 bad_usage(n + " takes a non-negative integer, found \"" + w + "\"");
+         }},
+        {"--families", "N", "number of families (default 100)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.family_count = at_least(n, int_value(n, w), 1); }},
+        {"--children", "A..B", "children per family, drawn uniformly from A..B, or exactly A (default 2..3)",
+         [](o_t& o, const std::string&, const std::string& w) { children_range(w, o); }},
+        {"--markers", "M", "number of markers: consecutive panel SNPs (default 12)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.marker_count = at_least(n, int_value(n, w), 1); }},
+        {"--start", "I", "panel SNP (1-based) of marker 1; 0 lets the seed choose (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.start_snp = at_least(n, int_value(n, w), 0); }},
+        {"--founders", "haplotypes|people",
+         "a founder gets two panel haplotypes drawn independently, or a panel person's two (default haplotypes)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             if (w == "haplotypes")
+                 o.founders = founder_draw::haplotypes;
+             else if (w == "people")
+                 o.founders = founder_draw::people;
+             else
+                 bad_usage(n + " takes haplotypes or people, found \"" + w + "\"");
+         }},
+        {"--recombination", "P", "chance of a crossover between adjacent markers in each meiosis (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.recombination = share(n, real_value(n, w)); }},
+        {"--missing", "R", "share of genotypes with both alleles untyped (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.missing_rate = share(n, real_value(n, w)); }},
+        {"--half-missing", "R", "share of genotypes with one allele untyped (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.half_rate = share(n, real_value(n, w)); }},
+        {"--effect-marker", "J", "marker (1..M) whose ALT allele count shifts the trait; 0 for none (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.effect_marker = at_least(n, int_value(n, w), 0); }},
+        {"--effect", "B", "trait shift per ALT allele at the effect marker (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.effect = real_value(n, w); }},
+        {"--trait-mean", "MU", "trait mean without effect (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.trait_mean = real_value(n, w); }},
+        {"--noise-sd", "SD", "standard deviation of the trait's normal noise (default 1)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.noise_sd = real_value(n, w);
+             if (o.noise_sd < 0) bad_usage(n + " must not be negative, found " + w);
+         }},
+        {"--analysis-mode", "N", "parameters line 3: 2 runs the association test (default 2)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.analysis_mode = int_value(n, w); }},
+        {"--trait-mode", "N", "parameters line 7: 0 centres the traits, other values keep them (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.trait_mode = int_value(n, w); }},
+        {"--replicates", "N", "permutation replicates (default 1000)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.replicate_count = at_least(n, int_value(n, w), 1);
+         }},
+        {"--segment-length", "N", "markers per reconstruction segment (default 4)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.segment_length = at_least(n, int_value(n, w), 1);
+         }},
+        {"--merge", nullptr, "switch rare-haplotype merging on (default off)",
+         [](o_t& o, const std::string&, const std::string&) { o.merge = true; }},
+        {"--rare-cutoff", "C", "frequency below which a haplotype is rare, for merging (default 0.05)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.rare_cutoff = share(n, real_value(n, w)); }},
+        {"--data-file", "NAME", "name of the pedigree file (default families.txt)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.data_file = file_name(n, w); }},
+        {"--output-file", "NAME", "name of hapshare's output file (default results.txt)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.output_file = file_name(n, w); }},
+        {"--chromosome", "NAME", "chromosome written in plink.map (default 20, the bundled panel's)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             if (w.empty() || w.find_first_of(" \t\r\n") != std::string::npos)
+                 bad_usage(n + " takes one word, found \"" + w + "\"");
+             o.chromosome = w;
+         }},
+        {"--panel", "FILE", "phased panel to draw founders from (default: the bundled copy of chromosome 20)",
+         [](o_t& o, const std::string&, const std::string& w) { o.panel = w; }},
+        {"--help", nullptr, "print this text and stop",
+         [](o_t& o, const std::string&, const std::string&) { o.help = true; }},
+    };
+    return table;
+}
+
+void check_combination(const simulate_options& o) {
+    if (o.out_dir.empty()) bad_usage("--out DIR is required");
+    if (o.missing_rate + o.half_rate > 1) bad_usage("--missing and --half-missing add up to more than 1");
+    if (o.effect_marker > o.marker_count)
+        bad_usage("--effect-marker " + std::to_string(o.effect_marker) + " lies beyond the " +
+                  std::to_string(o.marker_count) + " markers");
+    if (o.effect != 0 && o.effect_marker == 0) bad_usage("--effect needs --effect-marker");
+    if (o.data_file == o.output_file) bad_usage("--data-file and --output-file name the same file");
+    // Person lines and genotypes are counted in 32-bit integers, here and in hapshare.
+    if (static_cast<long long>(o.family_count) * (o.max_children + 2) * o.marker_count > INT_MAX)
+        bad_usage("--families " + std::to_string(o.family_count) + " of up to " + std::to_string(o.max_children) +
+                  " children at " + std::to_string(o.marker_count) + " markers make more than " +
+                  std::to_string(INT_MAX) + " genotypes");
+}
+
+}  // namespace
+
+std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
+
+std::string real_text(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+simulate_options parse_options(const std::vector<std::string>& words) {
+    simulate_options o;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string name = words[i], value;
+        const std::size_t equals = name.find('=');
+        const bool inline_value = name.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inline_value) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const option_spec* spec = nullptr;
+        for (const option_spec& candidate : option_table())
+            if (name == candidate.name) spec = &candidate;
+        if (spec == nullptr) bad_usage("unknown option \"" + words[i] + "\"");
+        if (spec->value == nullptr) {
+            if (inline_value) bad_usage(name + " takes no value");
+        } else if (!inline_value) {
+            if (i + 1 == words.size()) bad_usage(name + " needs a value: " + spec->value);
+            value = words[++i];
+        }
+        spec->apply(o, name, value);
+    }
+    if (!o.help) check_combination(o);
+    return o;
+}
+
+void check_window(const simulate_options& o, int panel_snp_count) {
+    if (o.marker_count > panel_snp_count)
+        bad_usage("--markers " + std::to_string(o.marker_count) + " exceeds the panel's " +
+                  std::to_string(panel_snp_count) + " SNPs");
+    if (o.start_snp != 0 && o.start_snp + o.marker_count - 1 > panel_snp_count)
+        bad_usage("--start " + std::to_string(o.start_snp) + " with " + std::to_string(o.marker_count) +
+                  " markers runs past the panel's " + std::to_string(panel_snp_count) + " SNPs");
+}
+
+std::string command_line(const simulate_options& o) {
+    std::string text = "hapshare-simulate";
+    const auto add = [&text](const std::string& name, const std::string& value) {
+        text += " " + name;
+        if (!value.empty()) text += " " + value;
+    };
+    add("--seed", std::to_string(o.seed));
+    add("--families", std::to_string(o.family_count));
+    add("--children", std::to_string(o.min_children) + ".." + std::to_string(o.max_children));
+    add("--markers", std::to_string(o.marker_count));
+    add("--start", std::to_string(o.start_snp));
+    add("--founders", o.founders == founder_draw::people ? "people" : "haplotypes");
+    add("--recombination", real_text(o.recombination));
+    add("--missing", real_text(o.missing_rate));
+    add("--half-missing", real_text(o.half_rate));
+    add("--effect-marker", std::to_string(o.effect_marker));
+    add("--effect", real_text(o.effect));
+    add("--trait-mean", real_text(o.trait_mean));
+    add("--noise-sd", real_text(o.noise_sd));
+    add("--analysis-mode", std::to_string(o.analysis_mode));
+    add("--trait-mode", std::to_string(o.trait_mode));
+    add("--replicates", std::to_string(o.replicate_count));
+    add("--segment-length", std::to_string(o.segment_length));
+    if (o.merge) add("--merge", "");
+    add("--rare-cutoff", real_text(o.rare_cutoff));
+    add("--data-file", o.data_file);
+    add("--output-file", o.output_file);
+    add("--chromosome", o.chromosome);
+    return text;
+}
+
+std::string usage_text() {
+    std::string text =
+        "usage: hapshare-simulate --out DIR [options]\n"
+        "\n"
+        "Writes a ready-to-run hapshare directory: `parameters`, the pedigree file, the same\n"
+        "families as a PLINK text fileset (plink.ped, plink.map) and run-info.txt (the options\n"
+        "used). Founders carry real haplotypes of a phased panel; the markers are a window of\n"
+        "consecutive panel SNPs at their base-pair positions, two alleles each (0 REF, 1 ALT).\n"
+        "Every child gets one haplotype from each parent. The same options and seed give the\n"
+        "same files, byte for byte, on any machine.\n"
+        "\n"
+        "options (also written --name=value):\n";
+    constexpr std::size_t indent = 26, width = 100;
+    for (const option_spec& spec : option_table()) {
+        std::string line = std::string("  ") + spec.name;
+        if (spec.value != nullptr) line.append(" ").append(spec.value);
+        if (line.size() >= indent) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(indent, ' ');
+        // The help stands in a column of its own, wrapped between words.
+        bool line_empty = true;
+        const std::string help = spec.help;
+        for (std::size_t from = 0; from < help.size();) {
+            const std::size_t end = std::min(help.find(' ', from), help.size());
+            const std::string word = help.substr(from, end - from);
+            if (!line_empty && line.size() + 1 + word.size() > width) {
+                text += line + "\n";
+                line.assign(indent, ' ');
+                line_empty = true;
+            }
+            if (!line_empty) line += ' ';
+            line += word;
+            line_empty = false;
+            from = end + 1;
+        }
+        text += line + "\n";
+    }
+    text +=
+        "\n"
+        "Untyped alleles are written -1; in plink.ped a half-typed genotype is written 0 0, since\n"
+        "PLINK holds no half calls. Parents' traits are written -9 (missing); PLINK sex is 1 for\n"
+        "fathers, 2 for mothers and drawn for children.\n";
+    return text;
+}
+
+}  // namespace hapshare::simulate

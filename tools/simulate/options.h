@@ -1,0 +1,71 @@
+#pragma once
+// The generator's command line: every choice of a simulated run, with its
+// default. parse_options reads `--name value` (or `--name=value`) words;
+// `--help` asks for usage_text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hapshare::simulate {
+
+enum class founder_draw {
+    haplotypes,  // each founder: two panel haplotypes drawn independently
+    people,      // each founder: the two haplotypes of one panel person
+};
+
+// The panel copy kept in the source tree (tools/simulate/data), fixed at build time.
+std::string default_panel_path();
+
+struct simulate_options {
+    std::string out_dir;  // required
+    std::string panel = default_panel_path();
+    std::uint64_t seed = 1;
+    bool help = false;
+
+    // Families and markers.
+    int family_count = 100;
+    int min_children = 2, max_children = 3;  // drawn uniformly per family
+    int marker_count = 12;
+    int start_snp = 0;  // 1-based panel SNP of marker 1; 0: chosen by the seed
+    founder_draw founders = founder_draw::haplotypes;
+    double recombination = 0;  // crossover chance between adjacent markers, per meiosis
+
+    // Missing data, per person and marker.
+    double missing_rate = 0;  // both alleles untyped
+    double half_rate = 0;     // one allele untyped
+
+    // Children's trait: trait_mean + effect * (ALT alleles at effect_marker) + noise_sd * N(0,1).
+    int effect_marker = 0;  // 1-based marker of the window; 0: no effect
+    double effect = 0;
+    double trait_mean = 0;
+    double noise_sd = 1;
+
+    // What the `parameters` file asks of the run.
+    int analysis_mode = 2;
+    int trait_mode = 0;  // 0 centres the traits
+    int replicate_count = 1000;
+    int segment_length = 4;
+    bool merge = false;
+    double rare_cutoff = 0.05;
+    std::string data_file = "families.txt";
+    std::string output_file = "results.txt";
+    std::string chromosome = "20";  // for plink.map; the panel does not say
+};
+
+// Reads the words after the program name. Ends the run (stop_run, status 2)
+// with one line naming the offending option or value.
+simulate_options parse_options(const std::vector<std::string>& words);
+
+// Checks the options against the panel's SNP count (window and start).
+void check_window(const simulate_options& options, int panel_snp_count);
+
+// The options in effect, as a command line that regenerates the same files
+// (without --out and --panel, which depend on the machine).
+std::string command_line(const simulate_options& options);
+
+std::string usage_text();
+
+// Shortest text that reads back as the same double.
+std::string real_text(double value);
+
+}  // namespace hapshare::simulate

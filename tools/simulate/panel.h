@@ -1,0 +1,30 @@
+#pragma once
+// The phased reference panel founders are drawn from. Format: line 1 is '#'
+// followed by one word per SNP, ID:BP:CM:REF:ALT; every further line is one
+// haplotype, one character per SNP, '0' for REF and '1' for ALT. Lines 2k and
+// 2k+1 are the two haplotypes of panel person k.
+#include <string>
+#include <vector>
+
+namespace hapshare::simulate {
+
+struct panel_snp {
+    std::string id;
+    long long base_pair = 0;
+    std::string centimorgan;  // as written, for plink.map
+    std::string ref, alt;
+};
+
+struct haplotype_panel {
+    std::string file_name;                // without its directory, for run-info.txt
+    std::vector<panel_snp> snps;          // [0 .. S-1]
+    std::vector<std::string> haplotypes;  // [0 .. H-1], each S characters of '0' / '1'
+};
+
+// Ends the run (stop_run, status 1) with the file and line of any fault:
+// a malformed header word, a line of the wrong length or with another
+// character, base-pair positions that decrease, or an odd number of
+// haplotypes (people are drawn in pairs).
+haplotype_panel read_panel(const std::string& path);
+
+}  // namespace hapshare::simulate

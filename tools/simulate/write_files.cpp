@@ -1,0 +1,213 @@
+#include "simulate/write_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "driver/output_file.h"
+#include "numeric/run_stop.h"
+
+namespace hapshare::simulate {
+
+namespace {
+
+std::string format(const char* pattern, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+const panel_snp& marker_snp(const haplotype_panel& panel, const simulated_dataset& data, int j) {
+    return panel.snps[static_cast<std::size_t>(data.first_snp + j)];
+}
+
+// The genotype at marker j, smaller allele first.
+std::pair<int, int> genotype(const simulated_person& p, int j) {
+    return std::minmax(p.allele_a[static_cast<std::size_t>(j)], p.allele_b[static_cast<std::size_t>(j)]);
+}
+
+std::string percent(int part, int whole) { return whole == 0 ? "0.00%" : format("%.2f%%", 100.0 * part / whole); }
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    output_file out(path.string());
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.commit();
+}
+
+}  // namespace
+
+std::string trait_text(double trait) {
+    const std::string text = format("%.4f", trait);
+    return text == "-0.0000" ? "0.0000" : text;
+}
+
+std::string parameters_text(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
+    const int m = data.marker_count;
+    std::string positions, alleles;
+    for (int j = 0; j < m; ++j) {
+        if (j > 0) positions += ' ';
+        positions += std::to_string(marker_snp(panel, data, j).base_pair);
+        alleles += j > 0 ? " 2" : "2";
+    }
+    std::string t;
+    t += "hapshare parameters, simulated by hapshare-simulate with seed " + std::to_string(o.seed) +
+         " (run-info.txt tells how)\n";
+    t += "analysis mode (2 runs the association test)\n";
+    t += std::to_string(o.analysis_mode) + "\n";
+    t += "pedigree file and output file\n";
+    t += o.data_file + " " + o.output_file + "\n";
+    t += "trait mode (0 centres the children's traits)\n";
+    t += std::to_string(o.trait_mode) + "\n";
+    t += "number of markers\n";
+    t += std::to_string(m) + "\n";
+    t += "marker positions (base pairs)\n";
+    t += positions + "\n";
+    t += "number of alleles of each marker\n";
+    t += alleles + "\n";
+    t += "number of permutation replicates\n";
+    t += std::to_string(o.replicate_count) + "\n";
+    t += "number of person lines in the pedigree file\n";
+    t += std::to_string(person_count(data)) + "\n";
+    t += "segment length for the haplotype reconstruction\n";
+    t += "(markers per segment)\n";
+    t += std::to_string(o.segment_length) + "\n";
+    t += "merge rare haplotypes (1 merges)\n";
+    t += std::string(o.merge ? "1" : "0") + "\n";
+    t += "frequency cut-off for rare haplotypes\n";
+    t += real_text(o.rare_cutoff) + "\n";
+    return t;
+}
+
+std::string pedigree_text(const simulated_dataset& data) {
+    std::string t = "famid pid fid mid trait";
+    for (int j = 1; j <= data.marker_count; ++j) t += " m" + std::to_string(j) + "a m" + std::to_string(j) + "b";
+    t += "\n";
+    for (const simulated_family& family : data.families)
+        for (const simulated_person& p : family.persons) {
+            t += std::to_string(family.family_id) + " " + std::to_string(p.person_id) + " " +
+                 std::to_string(p.father_id) + " " + std::to_string(p.mother_id) + " " +
+                 (p.is_child ? trait_text(p.trait) : "-9");
+            for (int j = 0; j < data.marker_count; ++j) {
+                const auto [first, second] = genotype(p, j);
+                t.append(" ").append(std::to_string(first)).append(" ").append(std::to_string(second));
+            }
+            t += "\n";
+        }
+    return t;
+}
+
+std::string plink_ped_text(const simulated_dataset& data) {
+    std::string t;
+    for (const simulated_family& family : data.families)
+        for (const simulated_person& p : family.persons) {
+            // PLINK reads a phenotype of -9 as missing.
+            if (p.is_child && std::strtod(trait_text(p.trait).c_str(), nullptr) == -9)
+                stop_run("hapshare-simulate: child " + std::to_string(p.person_id - 2) + " of family " +
+                             std::to_string(family.family_id) + " has the trait " + trait_text(p.trait) +
+                             ", which PLINK reads as missing; choose another --trait-mean or --seed\n",
+                         1);
+            t += std::to_string(family.family_id) + " " + std::to_string(p.person_id) + " " +
+                 std::to_string(p.father_id) + " " + std::to_string(p.mother_id) + " " + std::to_string(p.sex) + " " +
+                 (p.is_child ? trait_text(p.trait) : "-9");
+            for (int j = 0; j < data.marker_count; ++j) {
+                const auto [first, second] = genotype(p, j);
+                if (first < 0)
+                    t += " 0 0";  // PLINK holds no half calls
+                else
+                    t.append(" ").append(std::to_string(first + 1)).append(" ").append(std::to_string(second + 1));
+            }
+            t += "\n";
+        }
+    return t;
+}
+
+std::string plink_map_text(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
+    std::string t;
+    for (int j = 0; j < data.marker_count; ++j) {
+        const panel_snp& snp = marker_snp(panel, data, j);
+        t += o.chromosome + " " + snp.id + " " + snp.centimorgan + " " + std::to_string(snp.base_pair) + "\n";
+    }
+    return t;
+}
+
+std::string run_info_text(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
+    const int m = data.marker_count;
+    simulate_options resolved = o;
+    resolved.start_snp = data.first_snp + 1;
+
+    std::map<int, int> families_by_children;
+    int children = 0;
+    std::vector<int> alt(static_cast<std::size_t>(m), 0), typed(static_cast<std::size_t>(m), 0);
+    for (const simulated_family& family : data.families) {
+        const int c = static_cast<int>(family.persons.size()) - 2;
+        ++families_by_children[c];
+        children += c;
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < m; ++j)
+                for (const int allele : {family.persons[k].allele_a[j], family.persons[k].allele_b[j]})
+                    if (allele >= 0) {
+                        ++typed[j];
+                        alt[j] += allele;
+                    }
+    }
+    const int persons = person_count(data);
+
+    std::string t = "hapshare-simulate run\n\n";
+    t += "command (regenerates these files, with --out DIR added):\n  " + command_line(resolved) + "\n\n";
+    t += "panel: " + panel.file_name + ", " + std::to_string(panel.haplotypes.size()) + " haplotypes at " +
+         std::to_string(panel.snps.size()) + " SNPs\n";
+    t += "founders: " +
+         std::string(o.founders == founder_draw::people ? "a panel person's two haplotypes each"
+                                                        : "two panel haplotypes drawn independently each") +
+         ", with replacement\n";
+    t += "marker window: panel SNPs " + std::to_string(data.first_snp + 1) + " to " +
+         std::to_string(data.first_snp + m) + (data.start_chosen_by_seed ? " (start chosen by the seed)" : "") + "\n";
+    t += "recombination between adjacent markers: " + real_text(o.recombination) + " per meiosis\n\n";
+    t += "marker  SNP           base pair  cM        REF  ALT  ALT frequency in typed founders\n";
+    for (int j = 0; j < m; ++j) {
+        const panel_snp& snp = marker_snp(panel, data, j);
+        char line[256];
+        std::snprintf(line, sizeof line, "%6d  %-12s  %9lld  %-8s  %-3s  %-3s  %s%s\n", j + 1, snp.id.c_str(),
+                      snp.base_pair, snp.centimorgan.c_str(), snp.ref.c_str(), snp.alt.c_str(),
+                      typed[j] == 0 ? "-" : format("%.3f", static_cast<double>(alt[j]) / typed[j]).c_str(),
+                      j + 1 == o.effect_marker ? "  (effect marker)" : "");
+        t += line;
+    }
+    t += "\ntrait of children: " + real_text(o.trait_mean);
+    if (o.effect_marker > 0)
+        t += " + " + real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
+    t += " + " + real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
+    t += "families: " + std::to_string(data.families.size()) + "; children: " + std::to_string(children) +
+         "; person lines: " + std::to_string(persons) + "\n";
+    for (const auto& [count, families] : families_by_children)
+        t += "  " + std::to_string(families) + (families == 1 ? " family" : " families") + " with " +
+             std::to_string(count) + (count == 1 ? " child" : " children") + "\n";
+    const int genotypes = persons * m;
+    t += "genotypes: " + std::to_string(genotypes) + "; untyped " + std::to_string(data.untyped_genotypes) + " (" +
+         percent(data.untyped_genotypes, genotypes) + "), half-typed " + std::to_string(data.half_typed_genotypes) +
+         " (" + percent(data.half_typed_genotypes, genotypes) + "; written 0 0 in plink.ped)\n\n";
+    t += "files: parameters, " + o.data_file + ", plink.ped, plink.map, run-info.txt\n";
+    return t;
+}
+
+void write_run_directory(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
+    // Every text first, so that a fault found while building one leaves no file written.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"parameters", parameters_text(o, panel, data)},
+        {o.data_file, pedigree_text(data)},
+        {"plink.ped", plink_ped_text(data)},
+        {"plink.map", plink_map_text(o, panel, data)},
+        {"run-info.txt", run_info_text(o, panel, data)},
+    };
+    const std::filesystem::path dir(o.out_dir);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
+    for (const auto& [name, text] : files) write_file(dir / name, text);
+}
+
+}  // namespace hapshare::simulate
