@@ -12,4 +12,9 @@ struct random_state {
 // Returns u in [0, 1) and advances the state.
 double uniform_random(random_state& state);
 
+// values[0..count-1] = the next count values of uniform_random, to the bit,
+// leaving the same state; several seeds are stepped at once instead of one
+// after the other.
+void uniform_random_fill(random_state& state, double* values, int count);
+
 }  // namespace hapshare

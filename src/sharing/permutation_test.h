@@ -19,9 +19,22 @@ struct permutation_arrays {
     dvector score_sum;            // [1..M], observed sums, then each replicate's
     dvector score_square_sum;     // [1..M]
     dvector observed_statistic;   // [1..M]
+
+    // draw_replicates' layout. Family j's row holds, for each of the four sign
+    // pairs v (0: both kept, 1: mother negated, 2: father negated, 3: both),
+    // its d of markers 1..M and then their squares, so that a family's
+    // contribution to every marker is one contiguous pass. Replicates are
+    // drawn a batch at a time and summed side by side.
+    int batch_size = 0;                       // replicates per batch
+    int padded_markers = 0;                   // P: M rounded up to a multiple of 8, the extra ones 0
+    matrix family_rows;                       // [1..F][1..8P]: d of v at 2vP + i, d*d at (2v+1)P + i
+    matrix batch_sum;                         // [1..batch_size][1..P]
+    matrix batch_square_sum;                  // [1..batch_size][1..P]
+    index_matrix<unsigned char> batch_signs;  // [1..F][1..batch_size]: v
+    dvector draws;                            // [1..2F]: one replicate's draws, father and mother by family
 };
 
-permutation_arrays make_permutation_arrays(int marker_count, int replicate_count);
+permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count);
 
 // The statistic of the data at every test position, from t_j = paternal +
 // maternal summed over families in order. Returns observed_maximum (the
@@ -33,9 +46,17 @@ double observed_statistics(const family_scores& scores, int family_count, int ma
 // then mother; a draw below 0.5 keeps that parent's score at every test
 // position, any other negates it. Fills replicate_statistic by the same
 // operations as the observed statistic, so an all-plus replicate reproduces it
-// exactly. Makes 2 * F * R draws.
+// exactly. Makes 2 * F * R draws. Needs `arrays` made for F families.
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                      random_state& random, permutation_arrays& arrays);
+
+// The straightforward form of draw_replicates, kept as the reference it is
+// tested against: one replicate at a time, family by family and marker by
+// marker over the [marker][family] scores. Both leave the same bits in
+// replicate_statistic and in score_sum and score_square_sum (the last
+// replicate's sums), and the generator in the same state.
+void draw_replicates_reference(const family_scores& scores, int family_count, int marker_count, int replicate_count,
+                               random_state& random, permutation_arrays& arrays);
 
 // marker_pvalue[i] = (replicates above observed_statistic[i] + half of those
 // equal to it) / R; the returned overall p-value counts the same way each

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "numeric/run_stop.h"
+#include "sharing/fast_family_scores.h"
 #include "sharing/permutation_test.h"
 #include "sharing/sharing_lengths.h"
 #include "sharing/transmission.h"
@@ -34,13 +35,13 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
 
     // Every working array is made before anything is computed, so a run too
     // large for memory stops before any work.
-    permutation_arrays statistics = make_permutation_arrays(m, r);
+    permutation_arrays statistics = make_permutation_arrays(m, r, f);
     child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     family_scores scores = make_family_scores(m, f);
 
     find_transmissions(store, m, params.data_file, haplotypes);
-    compute_family_scores(store, haplotypes, params.position, m, share, scores);
+    compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
     return permutation_test(scores, f, m, r, random, statistics, marker_pvalue);
 }
 

@@ -47,7 +47,7 @@ TEST(StandardisedSum, ZeroFloorAndRange) {
 TEST(PermutationTest, ObservedStatisticAndItsMaximum) {
     // Marker 2's scores cancel within each family; marker 3's are all 0.
     const family_scores s = scores_from({{1, 2}, {1, -2}, {0, 0}}, {{1, 0}, {-1, 2}, {0, 0}});
-    permutation_arrays a = make_permutation_arrays(3, 1);
+    permutation_arrays a = make_permutation_arrays(3, 1, 2);
     const double maximum = observed_statistics(s, 2, 3, a);
     EXPECT_EQ(a.observed_statistic[1], 4 / std::sqrt(2.0 * 8));
     EXPECT_EQ(a.observed_statistic[2], 0);
@@ -60,7 +60,7 @@ TEST(PermutationTest, ObservedStatisticAndItsMaximum) {
 // and 3 and tied by 4; the overall value looks only at each replicate's
 // maximum (replicate 3 beats marker 1 but its maximum 0.4 is below 0.5).
 TEST(PermutationTest, PvaluesFromCountsAndMaxima) {
-    permutation_arrays a = make_permutation_arrays(2, 4);
+    permutation_arrays a = make_permutation_arrays(2, 4, 1);
     a.observed_statistic[1] = 0.3;
     a.observed_statistic[2] = 0.5;
     const double columns[4][2] = {{0.6, 0.1}, {0.2, 0.5}, {0.4, 0.4}, {0.3, -0.2}};
@@ -81,7 +81,7 @@ TEST(PermutationTest, PvaluesFromCountsAndMaxima) {
 TEST(PermutationTest, SignsFollowTheDrawsFatherFirst) {
     const int replicates = 64;
     const family_scores s = scores_from({{1}}, {{2}});
-    permutation_arrays a = make_permutation_arrays(1, replicates);
+    permutation_arrays a = make_permutation_arrays(1, replicates, 1);
     random_state random, replay;
     draw_replicates(s, 1, 1, replicates, random, a);
     for (int r = 1; r <= replicates; ++r) {
@@ -100,9 +100,9 @@ TEST(PermutationTest, AllPlusReplicateReproducesObservedBitForBit) {
     const int families = 3, markers = 4, replicates = 400;
     const family_scores s = scores_from({{0.1, 1.0 / 3, -0.7}, {1e-3, 2.2, 0.3}, {5.0 / 7, -0.01, 0.123456789}, {0, 0, 0}},
                                         {{0.2, -1.0 / 9, 0.35}, {-4.4, 1e5, 0.3}, {1.1, 0.09, -0.3}, {0, 0, 0}});
-    permutation_arrays observed = make_permutation_arrays(markers, 1);
+    permutation_arrays observed = make_permutation_arrays(markers, 1, families);
     observed_statistics(s, families, markers, observed);
-    permutation_arrays a = make_permutation_arrays(markers, replicates);
+    permutation_arrays a = make_permutation_arrays(markers, replicates, families);
     random_state random, replay;
     draw_replicates(s, families, markers, replicates, random, a);
     int all_plus = 0, all_minus = 0;
@@ -132,7 +132,7 @@ TEST(PermutationTest, PvaluesAreHalfCountsAndAllZeroMarkerGivesOneHalf) {
                 maternal[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = score(gen);
             }
         const family_scores s = scores_from(paternal, maternal);
-        permutation_arrays a = make_permutation_arrays(markers, replicates);
+        permutation_arrays a = make_permutation_arrays(markers, replicates, families);
         random_state random, replay;
         dvector p(1, markers);
         const double overall = permutation_test(s, families, markers, replicates, random, a, p);

@@ -1,0 +1,207 @@
+// The fast family scores and replicates against the straightforward ones, on
+// generated phased families of many shapes: every double must be the same bit
+// for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sharing/fast_family_scores.h"
+#include "sharing/permutation_test.h"
+#include "sharing/sharing_lengths.h"
+#include "sharing/sharing_test.h"
+#include "sharing/transmission.h"
+#include "sharing_fixture.h"
+
+namespace hapshare {
+namespace {
+
+using testing::child_spec;
+using testing::family_spec;
+using testing::make_store;
+using testing::make_test_parameters;
+
+struct shape {
+    int families, max_children, markers, max_alleles;
+    int pool;  // distinct haplotypes to draw parents from; 0: each drawn afresh
+};
+
+struct dataset {
+    std::vector<family_spec> families;
+    std::vector<double> position;
+};
+
+// Positions in base pairs / 100000 as the reader makes them, relative to
+// marker 1, with repeats; traits 0 for some children (and whole families) and
+// arbitrary reals for others, so that the sums round and their order shows.
+dataset generate(std::mt19937& gen, const shape& s) {
+    std::uniform_int_distribution<int> coin(0, 1), percent(0, 99);
+    std::uniform_int_distribution<int> alleles(1, s.max_alleles), children(1, s.max_children), gap(0, 30000);
+    std::normal_distribution<double> trait(0, 1.5);
+    std::vector<int> allele_count;
+    for (int t = 0; t < s.markers; ++t) allele_count.push_back(alleles(gen));
+    const auto fresh = [&] {
+        std::string h;
+        for (int t = 0; t < s.markers; ++t)
+            h += static_cast<char>('0' + std::uniform_int_distribution<int>(0, allele_count[t] - 1)(gen));
+        return h;
+    };
+    std::vector<std::string> pool;
+    for (int n = 0; n < s.pool; ++n) pool.push_back(fresh());
+    const auto haplotype = [&] {
+        return pool.empty() ? fresh() : pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(gen)];
+    };
+
+    dataset data;
+    double bp = 0;
+    for (int t = 0; t < s.markers; ++t) {
+        if (t > 0 && percent(gen) >= 25) bp += gap(gen);  // a quarter repeat the previous position
+        data.position.push_back(bp / 100000);
+    }
+    for (int f = 0; f < s.families; ++f) {
+        family_spec family{haplotype(), haplotype(), haplotype(), haplotype(), {}};
+        if (percent(gen) < 15) family.father_b = family.father_a;
+        if (percent(gen) < 10) family.mother_a = family.father_b;
+        const bool untraited = percent(gen) < 10;
+        for (int c = children(gen); c > 0; --c) {
+            const std::string& paternal = coin(gen) ? family.father_a : family.father_b;
+            const std::string& maternal = coin(gen) ? family.mother_a : family.mother_b;
+            const double value = untraited || percent(gen) < 20 ? 0.0 : trait(gen);
+            family.children.push_back(coin(gen) ? child_spec{paternal, maternal, value}
+                                                : child_spec{maternal, paternal, value});
+        }
+        data.families.push_back(family);
+    }
+    return data;
+}
+
+std::vector<shape> shapes() {
+    std::mt19937 gen(5);
+    std::vector<shape> list = {
+        {1, 1, 1, 1, 0},   {1, 6, 1, 2, 0},   {3, 2, 1, 4, 0},    {1, 3, 30, 2, 1},  {2, 1, 2, 2, 2},
+        {6, 6, 30, 4, 0},  {12, 3, 25, 2, 3}, {8, 6, 12, 1, 0},   // one allele everywhere: all agree
+        {3, 2, 64, 2, 2},  {3, 2, 65, 3, 0},  {4, 3, 130, 2, 3},  {2, 2, 129, 4, 4},  // runs across words
+    };
+    std::uniform_int_distribution<int> families(1, 12), children(1, 6), markers(1, 30), alleles(1, 4), pool(0, 8);
+    while (list.size() < 120)
+        list.push_back({families(gen), children(gen), markers(gen), alleles(gen), pool(gen)});
+    return list;
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+struct computed {
+    family_scores scores;
+    child_sharing_sums share;
+};
+
+computed scores_by(bool fast, const family_store& store, const transmission_arrays& h, const dvector& p, int m) {
+    computed c{make_family_scores(m, store.family_count), make_child_sharing_sums(store.family_count, store.max_children)};
+    if (fast)
+        compute_family_scores_fast(store, h, p, m, c.share, c.scores);
+    else
+        compute_family_scores(store, h, p, m, c.share, c.scores);
+    return c;
+}
+
+void expect_same_replicates(const family_scores& scores, int f, int m, int r, const std::string& name) {
+    permutation_arrays fast = make_permutation_arrays(m, r, f), reference = make_permutation_arrays(m, r, f);
+    random_state fast_random, reference_random;
+    draw_replicates(scores, f, m, r, fast_random, fast);
+    draw_replicates_reference(scores, f, m, r, reference_random, reference);
+    int differing = 0;
+    for (int i = 1; i <= m; ++i) {
+        for (int k = 1; k <= r; ++k)
+            differing += bits(fast.replicate_statistic[i][k]) != bits(reference.replicate_statistic[i][k]);
+        differing += bits(fast.score_sum[i]) != bits(reference.score_sum[i]);
+        differing += bits(fast.score_square_sum[i]) != bits(reference.score_square_sum[i]);
+    }
+    EXPECT_EQ(differing, 0) << name << ", " << r << " replicates";
+    dvector fast_p(1, m), reference_p(1, m);
+    const double fast_overall = count_pvalues(observed_statistics(scores, f, m, fast), m, r, fast, fast_p);
+    const double reference_overall =
+        count_pvalues(observed_statistics(scores, f, m, reference), m, r, reference, reference_p);
+    EXPECT_EQ(bits(fast_overall), bits(reference_overall)) << name;
+    for (int i = 1; i <= m; ++i) EXPECT_EQ(bits(fast_p[i]), bits(reference_p[i])) << name << " marker " << i;
+    EXPECT_EQ(fast_random.seed1, reference_random.seed1) << name;
+    EXPECT_EQ(fast_random.seed2, reference_random.seed2) << name;
+    EXPECT_EQ(fast_random.seed3, reference_random.seed3) << name;
+}
+
+TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
+    std::mt19937 gen(20240611);
+    int scored_families = 0, nonzero_scores = 0;
+    for (const shape& s : shapes()) {
+        const dataset data = generate(gen, s);
+        const std::string name = "shape F=" + std::to_string(s.families) + " C<=" + std::to_string(s.max_children) +
+                                 " M=" + std::to_string(s.markers) + " alleles<=" + std::to_string(s.max_alleles) +
+                                 " pool=" + std::to_string(s.pool);
+        const family_store store = make_store(data.families);
+        const int m = s.markers, f = store.family_count;
+        dvector p(1, m);
+        for (int i = 1; i <= m; ++i) p[i] = data.position[static_cast<std::size_t>(i - 1)];
+        transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
+        find_transmissions(store, m, "ped.txt", h);
+
+        const computed fast = scores_by(true, store, h, p, m), reference = scores_by(false, store, h, p, m);
+        int differing = 0;
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= f; ++j) {
+                differing += bits(fast.scores.paternal[i][j]) != bits(reference.scores.paternal[i][j]);
+                differing += bits(fast.scores.maternal[i][j]) != bits(reference.scores.maternal[i][j]);
+                nonzero_scores += reference.scores.paternal[i][j] != 0;
+            }
+        for (int j = 1; j <= f; ++j)
+            for (int c = 1; c <= store.child_count[j]; ++c) {
+                differing += bits(fast.share.share_pt[j][c]) != bits(reference.share.share_pt[j][c]);
+                differing += bits(fast.share.share_pn[j][c]) != bits(reference.share.share_pn[j][c]);
+                differing += bits(fast.share.share_mt[j][c]) != bits(reference.share.share_mt[j][c]);
+                differing += bits(fast.share.share_mn[j][c]) != bits(reference.share.share_mn[j][c]);
+            }
+        EXPECT_EQ(differing, 0) << name;
+        scored_families += f;
+
+        // 1 replicate, a few, and more than one batch (a batch holds 16384 / M).
+        for (const int r : {1, 9, 16384 / m + 3})
+            if (static_cast<long>(r) * f * m <= 4000000) expect_same_replicates(reference.scores, f, m, r, name);
+    }
+    EXPECT_GT(nonzero_scores, 1000) << "the generated families should mostly score";
+    EXPECT_GT(scored_families, 500);
+}
+
+// The whole test on generated data against the straightforward stages done by
+// hand: the same p-values, and the same generator state afterwards.
+TEST(FastPaths, SharingTestGivesTheStraightforwardPvalues) {
+    std::mt19937 gen(99);
+    for (const shape& s : {shape{7, 4, 9, 3, 4}, shape{15, 2, 20, 2, 0}, shape{1, 5, 4, 2, 0}}) {
+        const dataset data = generate(gen, s);
+        const family_store store = make_store(data.families);
+        const int m = s.markers, f = store.family_count, r = 300;
+        const run_parameters params = make_test_parameters(data.position, r);
+
+        random_state random;
+        dvector p(1, m);
+        const double overall = sharing_test(params, store, random, p);
+
+        transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
+        find_transmissions(store, m, "ped.txt", h);
+        const computed reference = scores_by(false, store, h, params.position, m);
+        permutation_arrays a = make_permutation_arrays(m, r, f);
+        random_state reference_random;
+        const double maximum = observed_statistics(reference.scores, f, m, a);
+        draw_replicates_reference(reference.scores, f, m, r, reference_random, a);
+        dvector q(1, m);
+        EXPECT_EQ(bits(overall), bits(count_pvalues(maximum, m, r, a, q))) << s.markers;
+        for (int i = 1; i <= m; ++i) EXPECT_EQ(bits(p[i]), bits(q[i])) << s.markers << " marker " << i;
+        EXPECT_EQ(random.seed1, reference_random.seed1);
+        EXPECT_EQ(random.seed2, reference_random.seed2);
+        EXPECT_EQ(random.seed3, reference_random.seed3);
+    }
+}
+
+}  // namespace
+}  // namespace hapshare
