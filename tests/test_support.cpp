@@ -37,9 +37,11 @@ std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
-run_result run_program(const std::filesystem::path& dir) {
+run_result run_program(const std::filesystem::path& dir) { return run_program(dir, HAPSHARE_BINARY); }
+
+run_result run_program(const std::filesystem::path& dir, const std::string& binary) {
     const std::filesystem::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
-    const std::string command = "cd '" + dir.string() + "' && '" HAPSHARE_BINARY "' </dev/null >'" + out.string() +
+    const std::string command = "cd '" + dir.string() + "' && '" + binary + "' </dev/null >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     run_result result;

@@ -27,8 +27,9 @@ struct run_result {
     int status = -1;
 };
 
-// Runs the hapshare binary in `dir` with standard input at its end.
+// Runs the hapshare binary (or `binary`) in `dir` with standard input at its end.
 run_result run_program(const std::filesystem::path& dir);
+run_result run_program(const std::filesystem::path& dir, const std::string& binary);
 
 // Runs `body` with the working directory set to `dir`, then restores it.
 template <class Body>

@@ -23,9 +23,10 @@ void make_positions_relative(dvector& position, int marker_count) {
 namespace {
 
 // The association test on the phased store, then its p-value report.
-void run_association_test(const run_parameters& params, const family_store& store, random_state& random) {
+void run_association_test(const run_parameters& params, const family_store& store, random_state& random,
+                          sharing_method method, progress_meter& progress) {
     dvector marker_pvalue(1, params.marker_count);
-    const double overall_pvalue = sharing_test(params, store, random, marker_pvalue);
+    const double overall_pvalue = sharing_test(params, store, random, marker_pvalue, method, &progress);
     write_pvalue_report(params.output_file, marker_pvalue, params.marker_count, overall_pvalue);
 }
 
@@ -37,7 +38,7 @@ void wait_for_enter() {
 
 }  // namespace
 
-int run_hapshare() {
+int run_hapshare(sharing_method method) {
     try {
         random_state random;  // seeded 13, 11, 3; advanced only by the test
         run_parameters params;
@@ -50,7 +51,7 @@ int run_hapshare() {
         // Merging reads the reconstruction's report and rewrites its phases,
         // so it follows it, before the test.
         if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
-        if (params.analysis_mode == 2) run_association_test(params, store, random);
+        if (params.analysis_mode == 2) run_association_test(params, store, random, method, progress);
         wait_for_enter();
         return 0;
     } catch (const run_stop& stop) {

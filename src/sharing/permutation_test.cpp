@@ -165,12 +165,13 @@ void sum_batch(int family_count, int marker_count, int first, int count, random_
 }  // namespace
 
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
-                     random_state& random, permutation_arrays& arrays) {
+                     random_state& random, permutation_arrays& arrays, progress_meter* progress) {
     fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows);
     int last = 0;  // batch row of the last replicate
     for (int first = 1; first <= replicate_count; first += arrays.batch_size) {
         last = std::min(arrays.batch_size, replicate_count - first + 1);
         sum_batch(family_count, marker_count, first, last, random, arrays);
+        show_progress(progress, "replicates", first + last - 1, replicate_count);
     }
     // The last replicate's sums stay behind, as the reference leaves them.
     for (int i = 1; i <= marker_count && last > 0; ++i) {
@@ -203,9 +204,14 @@ double count_pvalues(double observed_maximum, int marker_count, int replicate_co
 }
 
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
-                        random_state& random, permutation_arrays& arrays, dvector& marker_pvalue) {
+                        random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
+                        sharing_method method, progress_meter* progress) {
     const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays);
-    draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays);
+    if (method == sharing_method::fast)
+        draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress);
+    else
+        draw_replicates_reference(scores, family_count, marker_count, replicate_count, random, arrays);
+    clear_progress(progress);
     return count_pvalues(observed_maximum, marker_count, replicate_count, arrays, marker_pvalue);
 }
 

@@ -2,9 +2,11 @@
 // The standardised statistic of the family scores, its permutation replicates
 // (random signs for every family's paternal and maternal score) and the
 // p-values. Large statistics are extreme.
+#include "driver/progress.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
 #include "sharing/sharing_lengths.h"
+#include "sharing/sharing_method.h"
 
 namespace hapshare {
 
@@ -48,7 +50,7 @@ double observed_statistics(const family_scores& scores, int family_count, int ma
 // operations as the observed statistic, so an all-plus replicate reproduces it
 // exactly. Makes 2 * F * R draws. Needs `arrays` made for F families.
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
-                     random_state& random, permutation_arrays& arrays);
+                     random_state& random, permutation_arrays& arrays, progress_meter* progress = nullptr);
 
 // The straightforward form of draw_replicates, kept as the reference it is
 // tested against: one replicate at a time, family by family and marker by
@@ -68,6 +70,7 @@ double count_pvalues(double observed_maximum, int marker_count, int replicate_co
 // replicates, the p-values into marker_pvalue[1..M]. Returns the overall
 // p-value.
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
-                        random_state& random, permutation_arrays& arrays, dvector& marker_pvalue);
+                        random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
+                        sharing_method method = sharing_method::fast, progress_meter* progress = nullptr);
 
 }  // namespace hapshare

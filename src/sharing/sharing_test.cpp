@@ -29,7 +29,7 @@ void check_test_input(const run_parameters& params, const family_store& store) {
 }  // namespace
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
-                    dvector& marker_pvalue) {
+                    dvector& marker_pvalue, sharing_method method, progress_meter* progress) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
 
@@ -41,8 +41,11 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
     family_scores scores = make_family_scores(m, f);
 
     find_transmissions(store, m, params.data_file, haplotypes);
-    compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
-    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue);
+    if (method == sharing_method::fast)
+        compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
+    else
+        compute_family_scores(store, haplotypes, params.position, m, share, scores);
+    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress);
 }
 
 }  // namespace hapshare

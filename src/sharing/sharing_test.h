@@ -3,9 +3,11 @@
 // haplotypes every child received, the family scores from sharing lengths at
 // every marker, and permutation p-values from random signs of those scores.
 #include "driver/family_store.h"
+#include "driver/progress.h"
 #include "driver/run_parameters.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
+#include "sharing/sharing_method.h"
 
 namespace hapshare {
 
@@ -15,8 +17,11 @@ namespace hapshare {
 // phased haplotypes (every child one of its father's in child_a and one of its
 // mother's in child_b, or the other way round) and every family a child;
 // otherwise the run ends with an internal-error message. Prints nothing and
-// leaves the store unchanged.
+// leaves the store unchanged. `method` picks the implementation (the results
+// are the same); `progress`, when given, shows the markers and replicates done
+// on a terminal.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
-                    dvector& marker_pvalue);
+                    dvector& marker_pvalue, sharing_method method = sharing_method::fast,
+                    progress_meter* progress = nullptr);
 
 }  // namespace hapshare

@@ -1,0 +1,131 @@
+// The program's fast sharing stage and replicates against the straightforward
+// ones, on whole runs: hapshare and hapshare-reference (the same program with
+// the straightforward sharing and replicate code) run on generated datasets
+// of varied shape, and their console text, output file and mergerare.txt must
+// be identical byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+namespace hapshare {
+namespace {
+
+using testing::run_program;
+using testing::temp_dir;
+
+// A small fully specified generator, so a failing shape is the same on every
+// machine.
+struct shape_random {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+};
+
+struct generated_run {
+    std::string parameters;
+    std::string pedigree;
+    std::string summary;
+};
+
+// Families drawn from a small pool of haplotypes (so haplotypes recur within
+// and across families, and some fathers carry two identical ones); every
+// child takes one of each parent's. Markers have 2 to 4 alleles, positions
+// repeat now and then, alleles go missing (rarely in parents, whose untyped
+// markers multiply the phase enumeration).
+generated_run generate(int index) {
+    shape_random random{0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(index + 1)};
+    const int families = 2 + random.below(14);
+    const int markers = 1 + random.below(30);
+    const int max_children = 1 + random.below(6);
+    const int segment_length = 2 + random.below(2);
+    const bool merge = random.chance(50);
+    const int replicates = 20 + random.below(180);
+    std::vector<int> alleles(static_cast<std::size_t>(markers));
+    std::string positions, allele_line;
+    long position = 100000 + random.below(50000);
+    for (int j = 0; j < markers; ++j) {
+        alleles[static_cast<std::size_t>(j)] = random.chance(70) ? 2 : 3 + random.below(2);
+        if (j > 0 && !random.chance(20)) position += 1000 + random.below(90000);  // else a repeated position
+        positions += std::to_string(position) + " ";
+        allele_line += std::to_string(alleles[static_cast<std::size_t>(j)]) + " ";
+    }
+    std::vector<std::vector<int>> pool(static_cast<std::size_t>(3 + random.below(8)));
+    for (auto& h : pool)
+        for (int j = 0; j < markers; ++j) h.push_back(random.below(alleles[static_cast<std::size_t>(j)]));
+
+    std::string pedigree = "family person father mother trait alleles\n";
+    int persons = 0;
+    for (int f = 1; f <= families; ++f) {
+        const std::vector<int>* parent[4];
+        for (auto& h : parent) h = &pool[static_cast<std::size_t>(random.below(static_cast<int>(pool.size())))];
+        const int children = 1 + random.below(max_children);
+        for (int p = 0; p < 2 + children; ++p) {
+            const bool child = p >= 2;
+            const std::vector<int>& first = child ? *parent[random.below(2)] : *parent[2 * p];
+            const std::vector<int>& second = child ? *parent[2 + random.below(2)] : *parent[2 * p + 1];
+            const int trait = random.chance(10) ? 0 : random.below(4001) - 2000;
+            std::string line = std::to_string(f) + " " + std::to_string(++persons) + " 0 0 ";
+            line += std::to_string(trait / 100.0);
+            const int missing = child ? 6 : 1;
+            for (int j = 0; j < markers; ++j) {
+                int a = first[static_cast<std::size_t>(j)], b = second[static_cast<std::size_t>(j)];
+                if (random.chance(missing)) a = -1;
+                if (random.chance(missing)) b = -1;
+                if (random.chance(50)) std::swap(a, b);
+                line.append(" ").append(std::to_string(a)).append(" ").append(std::to_string(b));
+            }
+            pedigree += line + "\n";
+        }
+    }
+    std::string cutoff = "0.0";
+    cutoff += std::to_string(2 + random.below(8));
+    generated_run run;
+    run.parameters = "generated run " + std::to_string(index) + "\n\n2\n\nped.txt out.txt\n\n" +
+                     std::to_string(random.below(2)) + "\n\n" + std::to_string(markers) + "\n\n" + positions +
+                     "\n\n" + allele_line + "\n\n" + std::to_string(replicates) + "\n\n" + std::to_string(persons) +
+                     "\n\n\n" + std::to_string(segment_length) + "\n\n" + (merge ? "1" : "0") + "\n\n" + cutoff +
+                     "\n";
+    run.pedigree = pedigree;
+    run.summary = "run " + std::to_string(index) + ": " + std::to_string(families) + " families, " +
+                  std::to_string(markers) + " markers, up to " + std::to_string(max_children) + " children" +
+                  (merge ? ", merging" : "");
+    return run;
+}
+
+TEST(FastEquivalence, WholeRunsMatchTheStraightforwardProgram) {
+    constexpr int runs = 60;
+    int merged_runs = 0;
+    for (int index = 0; index < runs; ++index) {
+        const generated_run run = generate(index);
+        temp_dir fast_dir, straight_dir;
+        for (const temp_dir* dir : {&fast_dir, &straight_dir}) {
+            dir->write("parameters", run.parameters);
+            dir->write("ped.txt", run.pedigree);
+        }
+        const auto fast = run_program(fast_dir.path());
+        const auto straight = run_program(straight_dir.path(), HAPSHARE_REFERENCE_BINARY);
+        ASSERT_EQ(fast.status, 0) << run.summary << "\n" << fast.out;
+        EXPECT_EQ(fast.out, straight.out) << run.summary;
+        EXPECT_EQ(fast.status, straight.status) << run.summary;
+        EXPECT_EQ(fast_dir.read("out.txt"), straight_dir.read("out.txt")) << run.summary;
+        EXPECT_EQ(fast_dir.exists("mergerare.txt"), straight_dir.exists("mergerare.txt")) << run.summary;
+        if (fast_dir.exists("mergerare.txt")) {
+            ++merged_runs;
+            EXPECT_EQ(fast_dir.read("mergerare.txt"), straight_dir.read("mergerare.txt")) << run.summary;
+        }
+        EXPECT_NE(fast.out.find("Overall"), std::string::npos) << run.summary;
+    }
+    EXPECT_GT(merged_runs, runs / 4);
+}
+
+}  // namespace
+}  // namespace hapshare
