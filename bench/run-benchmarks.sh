@@ -33,7 +33,7 @@ common=(--seed 1 --segment-length 4 --missing 0.04 --half-missing 0.01 --effect-
 
 whole_run() {  # prints "seconds peak-MB" of one hapshare run in $1
     (cd "$1" && /usr/bin/time -f "%e %M" -o ../whole-time.txt "$root/build/hapshare" </dev/null >/dev/null)
-    awk '{ printf "%s %.1f", $1, $2 / 1024 }' "$1/../whole-time.txt"
+    awk '{ printf "%s %.1f\n", $1, $2 / 1024 }' "$1/../whole-time.txt"
 }
 
 for scale in "${scales[@]}"; do

@@ -39,7 +39,7 @@ double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-void report(const char* stage, double seconds) { std::printf("  %-28s %10.3f s\n", stage, seconds); }
+void report(const char* stage, double seconds) { std::printf("  %-28s %10.4f s\n", stage, seconds); }
 
 bool same_bits(const matrix& a, const matrix& b, int rows, int columns) {
     for (int i = 1; i <= rows; ++i)
