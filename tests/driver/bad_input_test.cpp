@@ -121,6 +121,11 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
         {"directory as data file", {{5, "sub out.txt"}}, {}, "can't open the file sub for reading in current directory\n"},
         {"very long data file name", {{5, long_name + " out.txt"}}, {},
          "can't open the file " + long_name + " for reading in current directory\n"},
+        {"output in a missing directory", {{5, "ped.txt absent/out.txt"}}, {},
+         "can't write the file absent/out.txt: No such file or directory\n"},
+        {"directory as output file", {{5, "ped.txt sub"}}, {}, "can't write the file sub: Is a directory\n"},
+        {"very long output file name", {{5, "ped.txt " + long_name}}, {},
+         "can't write the file " + long_name + ": File name too long\n"},
         {"one person line too many", {{17, "6"}}, {},
          "ped.txt line 8: the file holds more than 6 person lines, but person_count in parameters is 6\n"},
         {"one person line too few", {{17, "8"}}, {},
@@ -174,6 +179,39 @@ TEST(BadInput, MissingParametersFile) {
     EXPECT_EQ(result.out, "can't open the file parameters for reading in current directory\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace hapshare
+
+namespace hapshare {
+namespace {
+
+std::string windows_lines(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();  // no final newline
+    return out;
+}
+
+// Windows line endings and a missing final newline are legal: the run is the
+// same as with Unix files.
+TEST(LegalInput, WindowsLineEndingsGiveTheSameRun) {
+    temp_dir unix_dir, windows_dir;
+    unix_dir.write("parameters", join(base_parameters()));
+    unix_dir.write("ped.txt", join(base_pedigree));
+    windows_dir.write("parameters", windows_lines(join(base_parameters())));
+    windows_dir.write("ped.txt", windows_lines(join(base_pedigree)));
+    const auto unix_run = run_program(unix_dir.path());
+    const auto windows_run = run_program(windows_dir.path());
+    EXPECT_EQ(unix_run.status, 0);
+    EXPECT_NE(unix_run.out.find("Overall"), std::string::npos);
+    EXPECT_EQ(windows_run.out, unix_run.out);
+    EXPECT_EQ(windows_run.status, 0);
+    EXPECT_EQ(windows_dir.read("out.txt"), unix_dir.read("out.txt"));
 }
 
 }  // namespace
