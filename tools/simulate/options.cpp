@@ -71,16 +71,16 @@ std::string file_name(const std::string& option, const std::string& word) {
     return word;
 }
 
-struct option_spec {
+struct option_entry {
     const char* name;
     const char* value;  // nullptr for a switch
     const char* help;
     std::function<void(simulate_options&, const std::string& name, const std::string& word)> apply;
 };
 
-const std::vector<option_spec>& option_table() {
+const std::vector<option_entry>& option_table() {
     using o_t = simulate_options;
-    static const std::vector<option_spec> table = {
+    static const std::vector<option_entry> table = {
         {"--out", "DIR", "directory to write (created if missing; required)",
          [](o_t& o, const std::string&, const std::string& w) { o.out_dir = w; }},
         {"--seed", "N", "seed of every random choice (default 1)",
@@ -193,17 +193,17 @@ simulate_options parse_options(const std::vector<std::string>& words) {
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const option_spec* spec = nullptr;
-        for (const option_spec& candidate : option_table())
-            if (name == candidate.name) spec = &candidate;
-        if (spec == nullptr) bad_usage("unknown option \"" + words[i] + "\"");
-        if (spec->value == nullptr) {
+        const option_entry* entry = nullptr;
+        for (const option_entry& candidate : option_table())
+            if (name == candidate.name) entry = &candidate;
+        if (entry == nullptr) bad_usage("unknown option \"" + words[i] + "\"");
+        if (entry->value == nullptr) {
             if (inline_value) bad_usage(name + " takes no value");
         } else if (!inline_value) {
-            if (i + 1 == words.size()) bad_usage(name + " needs a value: " + spec->value);
+            if (i + 1 == words.size()) bad_usage(name + " needs a value: " + entry->value);
             value = words[++i];
         }
-        spec->apply(o, name, value);
+        entry->apply(o, name, value);
     }
     if (!o.help) check_combination(o);
     return o;
@@ -262,9 +262,9 @@ std::string usage_text() {
         "\n"
         "options (also written --name=value):\n";
     constexpr std::size_t indent = 26, width = 100;
-    for (const option_spec& spec : option_table()) {
-        std::string line = std::string("  ") + spec.name;
-        if (spec.value != nullptr) line.append(" ").append(spec.value);
+    for (const option_entry& entry : option_table()) {
+        std::string line = std::string("  ") + entry.name;
+        if (entry.value != nullptr) line.append(" ").append(entry.value);
         if (line.size() >= indent) {
             text += line + "\n";
             line.clear();
@@ -272,7 +272,7 @@ std::string usage_text() {
         line.resize(indent, ' ');
         // The help stands in a column of its own, wrapped between words.
         bool line_empty = true;
-        const std::string help = spec.help;
+        const std::string help = entry.help;
         for (std::size_t from = 0; from < help.size();) {
             const std::size_t end = std::min(help.find(' ', from), help.size());
             const std::string word = help.substr(from, end - from);
