@@ -31,7 +31,7 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
     a.observed_statistic = dvector(1, marker_count);
     a.batch_size = replicate_batch_size(marker_count, replicate_count);
     a.padded_markers = (marker_count + 7) / 8 * 8;
-    a.family_rows = matrix(1, family_count, 1, 8 * a.padded_markers);
+    a.family_rows = matrix(1, family_count, 1, 4 * a.padded_markers);
     a.batch_sum = matrix(1, a.batch_size, 1, a.padded_markers);
     a.batch_square_sum = matrix(1, a.batch_size, 1, a.padded_markers);
     a.batch_signs = index_matrix<unsigned char>(1, family_count, 1, a.batch_size);
@@ -84,21 +84,19 @@ void draw_replicates_reference(const family_scores& scores, int family_count, in
 
 namespace {
 
-// Family j's d and d * d at every marker for each sign pair, formed exactly as
-// a replicate forms them: (0 +- paternal) +- maternal. Markers past M are 0.
+// Family j's d at every marker for each sign pair, formed exactly as a
+// replicate forms it: (0 +- paternal) +- maternal. Markers past M are 0.
 void fill_family_rows(const family_scores& scores, int family_count, int marker_count, int padded, matrix& rows) {
     for (int j = 1; j <= family_count; ++j) {
         double* row = rows.row_data(j);
         for (int v = 0; v < 4; ++v) {
             const bool father_kept = (v & 2) == 0, mother_kept = (v & 1) == 0;
-            double* d_row = row + 2 * v * padded;
-            double* square_row = d_row + padded;
+            double* d_row = row + v * padded;
             for (int i = 1; i <= marker_count; ++i) {
                 double d = 0;
                 d = father_kept ? d + scores.paternal[i][j] : d - scores.paternal[i][j];
                 d = mother_kept ? d + scores.maternal[i][j] : d - scores.maternal[i][j];
                 d_row[i - 1] = d;
-                square_row[i - 1] = d * d;
             }
         }
     }
@@ -110,6 +108,8 @@ constexpr int family_block = 16;  // families added before the sums go back to m
 
 // Adds families first..last, in order, into one replicate's sums of every
 // marker: per tile of markers the sums stay in registers across the families.
+// d * d is formed here, as the reference forms it, rather than read: the loop
+// is bound by what it reads.
 void add_families(const permutation_arrays& arrays, int first, int last, int b, double* __restrict sum,
                   double* __restrict square_sum) {
     const int padded = arrays.padded_markers;
@@ -118,13 +118,12 @@ void add_families(const permutation_arrays& arrays, int first, int last, int b, 
         std::memcpy(s, sum + i, sizeof s);
         std::memcpy(q, square_sum + i, sizeof q);
         for (int j = first; j <= last; ++j) {
-            const double* d = arrays.family_rows.row_data(j) + 2 * arrays.batch_signs[j][b] * padded + i;
+            const double* d = arrays.family_rows.row_data(j) + arrays.batch_signs[j][b] * padded + i;
             for (int g = 0; g < marker_tile / 2; ++g) {
-                lane_pair dv, qv;
+                lane_pair dv;
                 std::memcpy(&dv, d + 2 * g, sizeof dv);
-                std::memcpy(&qv, d + padded + 2 * g, sizeof qv);
                 s[g] += dv;
-                q[g] += qv;
+                q[g] += dv * dv;
             }
         }
         std::memcpy(sum + i, s, sizeof s);
