@@ -65,13 +65,7 @@ family_store make_families(const setup& s, std::mt19937& gen) {
         store.child_count[f] = children(gen);
         store.max_children = std::max(store.max_children, store.child_count[f]);
     }
-    store.father_a = int_matrix(1, f_count, 1, m);
-    store.father_b = int_matrix(1, f_count, 1, m);
-    store.mother_a = int_matrix(1, f_count, 1, m);
-    store.mother_b = int_matrix(1, f_count, 1, m);
-    store.child_a = d3tensor(1, f_count, 1, store.max_children, 1, m);
-    store.child_b = d3tensor(1, f_count, 1, store.max_children, 1, m);
-    store.trait = matrix(1, f_count, 1, store.max_children);
+    allocate_family_arrays(store, m);
     const auto draw = [&](ranged_view<int> row) {
         const std::string* h = panel.empty() ? nullptr : &panel[pick(gen)];
         for (int t = 1; t <= m; ++t) row[t] = h ? (*h)[static_cast<std::size_t>(t - 1)] - '0' : bit(gen);

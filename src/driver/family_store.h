@@ -16,4 +16,17 @@ struct family_store {
     int_vector first_line;      // [1..F], file line of each family's father (for messages)
 };
 
+// Makes the allele and trait arrays for family_count families of up to
+// max_children children over marker_count markers (both counts already set).
+inline void allocate_family_arrays(family_store& s, int marker_count) {
+    const int f = s.family_count, m = marker_count;
+    s.father_a = int_matrix(1, f, 1, m);
+    s.father_b = int_matrix(1, f, 1, m);
+    s.mother_a = int_matrix(1, f, 1, m);
+    s.mother_b = int_matrix(1, f, 1, m);
+    s.child_a = d3tensor(1, f, 1, s.max_children, 1, m);
+    s.child_b = d3tensor(1, f, 1, s.max_children, 1, m);
+    s.trait = matrix(1, f, 1, s.max_children);
+}
+
 }  // namespace hapshare

@@ -151,13 +151,7 @@ void parse_pedigree(const run_parameters& p, std::string_view contents, family_s
         s.first_line[f] = persons[families[f - 1].first_person].line;
         if (s.child_count[f] > s.max_children) s.max_children = s.child_count[f];
     }
-    s.father_a = int_matrix(1, f_count, 1, m);
-    s.father_b = int_matrix(1, f_count, 1, m);
-    s.mother_a = int_matrix(1, f_count, 1, m);
-    s.mother_b = int_matrix(1, f_count, 1, m);
-    s.child_a = d3tensor(1, f_count, 1, s.max_children, 1, m);
-    s.child_b = d3tensor(1, f_count, 1, s.max_children, 1, m);
-    s.trait = matrix(1, f_count, 1, s.max_children);
+    allocate_family_arrays(s, m);
 
     for (int f = 1; f <= f_count; ++f) {
         const family_extent& family = families[f - 1];

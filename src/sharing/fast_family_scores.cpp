@@ -377,14 +377,8 @@ void compute_family_scores_fast(const family_store& store, const transmission_ar
                 share.share_mt[j][c] = shared[id[4 * (c - 1) + 3]];
                 share.share_mn[j][c] = shared[id[4 * (c - 1) + 4]];
             }
-            double paternal = 0, maternal = 0;
-            for (int c = 1; c <= store.child_count[j]; ++c) {
-                paternal += (share.share_pt[j][c] - share.share_pn[j][c]) * store.trait[j][c];
-                maternal += (share.share_mt[j][c] - share.share_mn[j][c]) * store.trait[j][c];
-            }
-            scores.paternal[i][j] = paternal / store.child_count[j];
-            scores.maternal[i][j] = maternal / store.child_count[j];
         }
+        score_families(store, share, i, scores);
     }
 }
 

@@ -74,15 +74,19 @@ void compute_family_scores(const family_store& store, const transmission_arrays&
         const double x = position[i];
         const int k = find_split_marker(x, position, marker_count);
         sum_child_sharing(store, haplotypes, x, k, position, marker_count, share);
-        for (int j = 1; j <= store.family_count; ++j) {
-            double paternal = 0, maternal = 0;
-            for (int c = 1; c <= store.child_count[j]; ++c) {
-                paternal += (share.share_pt[j][c] - share.share_pn[j][c]) * store.trait[j][c];
-                maternal += (share.share_mt[j][c] - share.share_mn[j][c]) * store.trait[j][c];
-            }
-            scores.paternal[i][j] = paternal / store.child_count[j];
-            scores.maternal[i][j] = maternal / store.child_count[j];
+        score_families(store, share, i, scores);
+    }
+}
+
+void score_families(const family_store& store, const child_sharing_sums& share, int i, family_scores& scores) {
+    for (int j = 1; j <= store.family_count; ++j) {
+        double paternal = 0, maternal = 0;
+        for (int c = 1; c <= store.child_count[j]; ++c) {
+            paternal += (share.share_pt[j][c] - share.share_pn[j][c]) * store.trait[j][c];
+            maternal += (share.share_mt[j][c] - share.share_mn[j][c]) * store.trait[j][c];
         }
+        scores.paternal[i][j] = paternal / store.child_count[j];
+        scores.maternal[i][j] = maternal / store.child_count[j];
     }
 }
 

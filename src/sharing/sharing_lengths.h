@@ -45,6 +45,11 @@ struct family_scores {
 
 family_scores make_family_scores(int marker_count, int family_count);
 
+// The scores of every family at test position i from the per-child sums:
+// paternal[i][f] = (sum over children c in order of (share_pt - share_pn) *
+// trait) / child_count, the maternal score alike.
+void score_families(const family_store& store, const child_sharing_sums& share, int i, family_scores& scores);
+
 // The reference computation of the family scores: at every marker's position
 // every child's four haplotypes are measured against the four parental
 // haplotypes of child 1 of every family (its own included), 16 calls of

@@ -24,13 +24,7 @@ family_store make_store(const std::vector<family_spec>& families) {
         s.max_children = std::max(s.max_children, s.child_count[f]);
         s.first_line[f] = 10 * f;
     }
-    s.father_a = int_matrix(1, f_count, 1, m);
-    s.father_b = int_matrix(1, f_count, 1, m);
-    s.mother_a = int_matrix(1, f_count, 1, m);
-    s.mother_b = int_matrix(1, f_count, 1, m);
-    s.child_a = d3tensor(1, f_count, 1, s.max_children, 1, m);
-    s.child_b = d3tensor(1, f_count, 1, s.max_children, 1, m);
-    s.trait = matrix(1, f_count, 1, s.max_children);
+    allocate_family_arrays(s, m);
     for (int f = 1; f <= f_count; ++f) {
         const family_spec& family = families[f - 1];
         fill(s.father_a[f], family.father_a);
