@@ -1,0 +1,124 @@
+// Google Benchmark micro-benchmarks of the hot kernels: the group EM, the
+// fast family scores and the replicates, on generated inputs of a few sizes.
+//   build/hapshare-micro-benchmarks [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/family_store.h"
+#include "haplo/group_em.h"
+#include "numeric/uniform_random.h"
+#include "sharing/fast_family_scores.h"
+#include "sharing/permutation_test.h"
+#include "sharing/transmission.h"
+
+namespace hapshare {
+namespace {
+
+struct lcg {
+    std::uint64_t state = 1;
+    int below(int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    }
+};
+
+// F families of 1 to 4 groups over H haplotypes.
+family_group_lists random_groups(int families, int haplotypes) {
+    lcg random;
+    family_group_lists lists(static_cast<std::size_t>(families) + 1);
+    for (int f = 1; f <= families; ++f)
+        for (int g = 0, n = 1 + random.below(4); g < n; ++g)
+            lists[static_cast<std::size_t>(f)].push_back({1 + random.below(haplotypes), 1 + random.below(haplotypes),
+                                                          1 + random.below(haplotypes), 1 + random.below(haplotypes)});
+    return lists;
+}
+
+void group_em_benchmark(benchmark::State& state) {
+    const int families = static_cast<int>(state.range(0)), haplotypes = static_cast<int>(state.range(1));
+    const std::vector<em_family> em = make_em_families(random_groups(families, haplotypes));
+    for (auto _ : state) benchmark::DoNotOptimize(group_em(1.0 / haplotypes, haplotypes, em).frequency[1]);
+}
+BENCHMARK(group_em_benchmark)->Args({500, 50})->Args({2000, 200})->Unit(benchmark::kMillisecond);
+
+// Phased families whose parents carry haplotypes from a pool of `pool` of M
+// markers; every child one of each parent's.
+family_store phased_store(int families, int markers, int pool) {
+    lcg random;
+    std::vector<std::vector<int>> haplotypes(static_cast<std::size_t>(pool));
+    for (auto& h : haplotypes)
+        for (int j = 0; j < markers; ++j) h.push_back(random.below(2));
+    family_store s;
+    s.family_count = families;
+    s.child_count = int_vector(1, families);
+    for (int f = 1; f <= families; ++f) s.child_count[f] = 2 + random.below(2);
+    s.max_children = 3;
+    allocate_family_arrays(s, markers);
+    for (int f = 1; f <= families; ++f) {
+        const auto& fa = haplotypes[static_cast<std::size_t>(random.below(pool))];
+        const auto& fb = haplotypes[static_cast<std::size_t>(random.below(pool))];
+        const auto& ma = haplotypes[static_cast<std::size_t>(random.below(pool))];
+        const auto& mb = haplotypes[static_cast<std::size_t>(random.below(pool))];
+        for (int j = 1; j <= markers; ++j) {
+            s.father_a[f][j] = fa[static_cast<std::size_t>(j) - 1];
+            s.father_b[f][j] = fb[static_cast<std::size_t>(j) - 1];
+            s.mother_a[f][j] = ma[static_cast<std::size_t>(j) - 1];
+            s.mother_b[f][j] = mb[static_cast<std::size_t>(j) - 1];
+        }
+        for (int c = 1; c <= s.child_count[f]; ++c) {
+            const bool father_first = random.below(2) == 0, mother_first = random.below(2) == 0;
+            for (int j = 1; j <= markers; ++j) {
+                s.child_a[f][c][j] = father_first ? s.father_a[f][j] : s.father_b[f][j];
+                s.child_b[f][c][j] = mother_first ? s.mother_a[f][j] : s.mother_b[f][j];
+            }
+            s.trait[f][c] = random.below(2001) / 1000.0 - 1;
+        }
+    }
+    return s;
+}
+
+dvector positions(int markers) {
+    dvector p(1, markers);
+    for (int j = 1; j <= markers; ++j) p[j] = 0.01 * (j - 1);
+    return p;
+}
+
+void family_scores_benchmark(benchmark::State& state) {
+    const int families = static_cast<int>(state.range(0)), markers = static_cast<int>(state.range(1));
+    const family_store store = phased_store(families, markers, 100);
+    transmission_arrays haplotypes = make_transmission_arrays(families, store.max_children, markers);
+    find_transmissions(store, markers, "generated", haplotypes);
+    child_sharing_sums share = make_child_sharing_sums(families, store.max_children);
+    family_scores scores = make_family_scores(markers, families);
+    const dvector position = positions(markers);
+    for (auto _ : state) {
+        compute_family_scores_fast(store, haplotypes, position, markers, share, scores);
+        benchmark::DoNotOptimize(scores.paternal[1][1]);
+    }
+}
+BENCHMARK(family_scores_benchmark)->Args({500, 20})->Args({2000, 40})->Unit(benchmark::kMillisecond);
+
+void replicates_benchmark(benchmark::State& state) {
+    const int families = static_cast<int>(state.range(0)), markers = static_cast<int>(state.range(1));
+    const int replicates = 1000;
+    family_scores scores = make_family_scores(markers, families);
+    lcg random;
+    for (int i = 1; i <= markers; ++i)
+        for (int j = 1; j <= families; ++j) {
+            scores.paternal[i][j] = random.below(2001) / 1000.0 - 1;
+            scores.maternal[i][j] = random.below(2001) / 1000.0 - 1;
+        }
+    permutation_arrays arrays = make_permutation_arrays(markers, replicates, families);
+    for (auto _ : state) {
+        random_state generator;
+        draw_replicates(scores, families, markers, replicates, generator, arrays);
+        benchmark::DoNotOptimize(arrays.replicate_statistic[1][1]);
+    }
+}
+BENCHMARK(replicates_benchmark)->Args({500, 20})->Args({2000, 40})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hapshare
+
+BENCHMARK_MAIN();
