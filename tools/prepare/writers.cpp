@@ -1,23 +1,16 @@
 #include "prepare/writers.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::prepare {
 
 namespace {
-
-// The shortest text that reads back as the same double.
-std::string real_text(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // Appends `word` to a blank-separated list.
 void add_word(std::string& list, const std::string& word) {
@@ -55,37 +48,22 @@ int person_line_count(const family_plan& families) {
 std::string parameters_text(const prepared_run& run) {
     const prepare_options& o = run.options;
     const genotype_table& g = run.source.genotypes;
-    std::string positions, counts;
+    parameters_values v;
+    v.title = "hapshare parameters, written by hapshare-prepare";
+    v.analysis_mode = o.test ? 2 : 1;
+    v.data_file = o.pedigree_name;
+    v.output_file = o.output_name;
+    v.trait_mode = o.centre ? 0 : 1;
     for (const recoded_marker& m : run.markers.markers) {
-        add_word(positions, std::to_string(g.markers[m.source].position));
-        add_word(counts, std::to_string(m.letters.size()));
+        v.positions.push_back(g.markers[m.source].position);
+        v.allele_counts.push_back(static_cast<int>(m.letters.size()));
     }
-    std::string t;
-    t += "hapshare parameters, written by hapshare-prepare\n";
-    t += "analysis mode (2 runs the association test)\n";
-    t += o.test ? "2\n" : "1\n";
-    t += "pedigree file and output file\n";
-    t += o.pedigree_name + " " + o.output_name + "\n";
-    t += "trait mode (0 centres the children's traits)\n";
-    t += o.centre ? "0\n" : "1\n";
-    t += "number of markers\n";
-    t += std::to_string(run.markers.markers.size()) + "\n";
-    t += "marker positions (base pairs)\n";
-    t += positions + "\n";
-    t += "number of alleles of each marker\n";
-    t += counts + "\n";
-    t += "number of permutation replicates\n";
-    t += std::to_string(o.replicates) + "\n";
-    t += "number of person lines in the pedigree file\n";
-    t += std::to_string(person_line_count(run.families)) + "\n";
-    t += "segment length for the haplotype reconstruction\n";
-    t += "(markers per segment)\n";
-    t += std::to_string(o.segment_length) + "\n";
-    t += "merge rare haplotypes (1 merges)\n";
-    t += o.merge ? "1\n" : "0\n";
-    t += "frequency cut-off for rare haplotypes\n";
-    t += real_text(o.cutoff) + "\n";
-    return t;
+    v.replicate_count = o.replicates;
+    v.person_count = person_line_count(run.families);
+    v.segment_length = o.segment_length;
+    v.merge_switch = o.merge ? 1 : 0;
+    v.rare_cutoff = o.cutoff;
+    return hapshare::parameters_text(v);
 }
 
 std::string pedigree_text(const prepared_run& run) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
 #ifndef HAPSHARE_SIMULATE_PANEL
@@ -46,7 +47,7 @@ int at_least(const std::string& option, int value, int minimum) {
 }
 
 double share(const std::string& option, double value) {
-    if (value < 0 || value > 1) bad_usage(option + " must lie between 0 and 1, found " + real_text(value));
+    if (value < 0 || value > 1) bad_usage(option + " must lie between 0 and 1, found " + shortest_real_text(value));
     return value;
 }
 
@@ -177,12 +178,6 @@ void check_combination(const simulate_options& o) {
 
 std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
 
-std::string real_text(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 simulate_options parse_options(const std::vector<std::string>& words) {
     simulate_options o;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -230,19 +225,19 @@ std::string command_line(const simulate_options& o) {
     add("--markers", std::to_string(o.marker_count));
     add("--start", std::to_string(o.start_snp));
     add("--founders", o.founders == founder_draw::people ? "people" : "haplotypes");
-    add("--recombination", real_text(o.recombination));
-    add("--missing", real_text(o.missing_rate));
-    add("--half-missing", real_text(o.half_rate));
+    add("--recombination", shortest_real_text(o.recombination));
+    add("--missing", shortest_real_text(o.missing_rate));
+    add("--half-missing", shortest_real_text(o.half_rate));
     add("--effect-marker", std::to_string(o.effect_marker));
-    add("--effect", real_text(o.effect));
-    add("--trait-mean", real_text(o.trait_mean));
-    add("--noise-sd", real_text(o.noise_sd));
+    add("--effect", shortest_real_text(o.effect));
+    add("--trait-mean", shortest_real_text(o.trait_mean));
+    add("--noise-sd", shortest_real_text(o.noise_sd));
     add("--analysis-mode", std::to_string(o.analysis_mode));
     add("--trait-mode", std::to_string(o.trait_mode));
     add("--replicates", std::to_string(o.replicate_count));
     add("--segment-length", std::to_string(o.segment_length));
     if (o.merge) add("--merge", "");
-    add("--rare-cutoff", real_text(o.rare_cutoff));
+    add("--rare-cutoff", shortest_real_text(o.rare_cutoff));
     add("--data-file", o.data_file);
     add("--output-file", o.output_file);
     add("--chromosome", o.chromosome);

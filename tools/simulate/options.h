@@ -65,7 +65,5 @@ std::string command_line(const simulate_options& options);
 
 std::string usage_text();
 
-// Shortest text that reads back as the same double.
-std::string real_text(double value);
 
 }  // namespace hapshare::simulate

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/output_file.h"
+#include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::simulate {
@@ -46,40 +47,23 @@ std::string trait_text(double trait) {
 }
 
 std::string parameters_text(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
-    const int m = data.marker_count;
-    std::string positions, alleles;
-    for (int j = 0; j < m; ++j) {
-        if (j > 0) positions += ' ';
-        positions += std::to_string(marker_snp(panel, data, j).base_pair);
-        alleles += j > 0 ? " 2" : "2";
+    parameters_values v;
+    v.title = "hapshare parameters, simulated by hapshare-simulate with seed " + std::to_string(o.seed) +
+              " (run-info.txt tells how)";
+    v.analysis_mode = o.analysis_mode;
+    v.data_file = o.data_file;
+    v.output_file = o.output_file;
+    v.trait_mode = o.trait_mode;
+    for (int j = 0; j < data.marker_count; ++j) {
+        v.positions.push_back(marker_snp(panel, data, j).base_pair);
+        v.allele_counts.push_back(2);
     }
-    std::string t;
-    t += "hapshare parameters, simulated by hapshare-simulate with seed " + std::to_string(o.seed) +
-         " (run-info.txt tells how)\n";
-    t += "analysis mode (2 runs the association test)\n";
-    t += std::to_string(o.analysis_mode) + "\n";
-    t += "pedigree file and output file\n";
-    t += o.data_file + " " + o.output_file + "\n";
-    t += "trait mode (0 centres the children's traits)\n";
-    t += std::to_string(o.trait_mode) + "\n";
-    t += "number of markers\n";
-    t += std::to_string(m) + "\n";
-    t += "marker positions (base pairs)\n";
-    t += positions + "\n";
-    t += "number of alleles of each marker\n";
-    t += alleles + "\n";
-    t += "number of permutation replicates\n";
-    t += std::to_string(o.replicate_count) + "\n";
-    t += "number of person lines in the pedigree file\n";
-    t += std::to_string(person_count(data)) + "\n";
-    t += "segment length for the haplotype reconstruction\n";
-    t += "(markers per segment)\n";
-    t += std::to_string(o.segment_length) + "\n";
-    t += "merge rare haplotypes (1 merges)\n";
-    t += std::string(o.merge ? "1" : "0") + "\n";
-    t += "frequency cut-off for rare haplotypes\n";
-    t += real_text(o.rare_cutoff) + "\n";
-    return t;
+    v.replicate_count = o.replicate_count;
+    v.person_count = person_count(data);
+    v.segment_length = o.segment_length;
+    v.merge_switch = o.merge ? 1 : 0;
+    v.rare_cutoff = o.rare_cutoff;
+    return hapshare::parameters_text(v);
 }
 
 std::string pedigree_text(const simulated_dataset& data) {
@@ -166,7 +150,7 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
          ", with replacement\n";
     t += "marker window: panel SNPs " + std::to_string(data.first_snp + 1) + " to " +
          std::to_string(data.first_snp + m) + (data.start_chosen_by_seed ? " (start chosen by the seed)" : "") + "\n";
-    t += "recombination between adjacent markers: " + real_text(o.recombination) + " per meiosis\n\n";
+    t += "recombination between adjacent markers: " + shortest_real_text(o.recombination) + " per meiosis\n\n";
     t += "marker  SNP           base pair  cM        REF  ALT  ALT frequency in typed founders\n";
     for (int j = 0; j < m; ++j) {
         const panel_snp& snp = marker_snp(panel, data, j);
@@ -177,10 +161,10 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
                       j + 1 == o.effect_marker ? "  (effect marker)" : "");
         t += line;
     }
-    t += "\ntrait of children: " + real_text(o.trait_mean);
+    t += "\ntrait of children: " + shortest_real_text(o.trait_mean);
     if (o.effect_marker > 0)
-        t += " + " + real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
-    t += " + " + real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
+        t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
+    t += " + " + shortest_real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
     t += "families: " + std::to_string(data.families.size()) + "; children: " + std::to_string(children) +
          "; person lines: " + std::to_string(persons) + "\n";
     for (const auto& [count, families] : families_by_children)
