@@ -30,6 +30,18 @@ std::string temp_dir::read(const std::string& name) const { return read_file(pat
 
 bool temp_dir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
+std::vector<std::string> edited_lines(std::vector<std::string> lines, const std::map<int, std::string>& edits) {
+    for (const auto& [number, text] : edits) {
+        if (text == "<cut>") {
+            lines.resize(static_cast<std::size_t>(number - 1));
+            break;
+        }
+        if (number > static_cast<int>(lines.size())) lines.resize(static_cast<std::size_t>(number));
+        lines[static_cast<std::size_t>(number - 1)] = text;
+    }
+    return lines;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -1,7 +1,9 @@
 #pragma once
 // Shared test helpers: temporary run directories and running the real program.
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace hapshare::testing {
 
@@ -46,5 +48,9 @@ void in_directory(const std::filesystem::path& dir, Body body) {
 }
 
 std::string read_file(const std::filesystem::path& path);
+
+// `lines` (line 1 first) with edits applied: line number -> new text, which
+// may lie past the end; the text "<cut>" ends the file before that line.
+std::vector<std::string> edited_lines(std::vector<std::string> lines, const std::map<int, std::string>& edits);
 
 }  // namespace hapshare::testing

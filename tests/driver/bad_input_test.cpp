@@ -40,18 +40,6 @@ struct bad_case {
     std::string data_name = "ped.txt";  // where the pedigree is written
 };
 
-std::vector<std::string> edited(std::vector<std::string> lines, const std::map<int, std::string>& edits) {
-    for (const auto& [number, text] : edits) {
-        if (text == "<cut>") {
-            lines.resize(static_cast<std::size_t>(number - 1));
-            break;
-        }
-        if (number > static_cast<int>(lines.size())) lines.resize(static_cast<std::size_t>(number));
-        lines[static_cast<std::size_t>(number - 1)] = text;
-    }
-    return lines;
-}
-
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -159,7 +147,7 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
     };
     for (const bad_case& c : cases) {
         temp_dir dir;
-        std::vector<std::string> parameters = edited(base_parameters(), c.parameter_lines);
+        std::vector<std::string> parameters = testing::edited_lines(base_parameters(), c.parameter_lines);
         std::string expected = c.expected;
         const std::string dir_name = dir.path().filename().string();
         for (std::string* text : {&parameters[4], &expected}) {
@@ -167,7 +155,7 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
             if (at != std::string::npos) text->replace(at, 3, dir_name);
         }
         dir.write("parameters", join(parameters));
-        dir.write(c.data_name, join(edited(base_pedigree, c.pedigree_lines)));
+        dir.write(c.data_name, join(testing::edited_lines(base_pedigree, c.pedigree_lines)));
         std::filesystem::create_directory(dir.path() / "sub");
         expect_rejected(dir, expected, c.name);
     }

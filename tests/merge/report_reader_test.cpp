@@ -10,6 +10,7 @@
 #include "merge/merge_fixtures.h"
 #include "merge/merge_steps.h"
 #include "numeric/run_stop.h"
+#include "test_support.h"
 
 namespace hapshare {
 namespace {
@@ -36,17 +37,8 @@ const std::vector<std::string> base_report = {
 
 // Line number -> new text; "<cut>" ends the text before that line.
 std::string edited(const std::map<int, std::string>& edits, const char* end = "\n") {
-    std::vector<std::string> lines = base_report;
-    for (const auto& [number, text] : edits) {
-        if (text == "<cut>") {
-            lines.resize(static_cast<std::size_t>(number - 1));
-            break;
-        }
-        if (number > static_cast<int>(lines.size())) lines.resize(static_cast<std::size_t>(number));
-        lines[static_cast<std::size_t>(number - 1)] = text;
-    }
     std::string joined;
-    for (const std::string& line : lines) joined += line + end;
+    for (const std::string& line : testing::edited_lines(base_report, edits)) joined += line + end;
     return joined;
 }
 
