@@ -62,6 +62,12 @@ void output_file::commit() {
     temporary_path_.clear();
 }
 
+void write_file(const std::string& path, const std::string& text) {
+    output_file out(path);
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.commit();
+}
+
 void append_to_file(const std::string& path, const std::string& text) {
     std::string contents;
     if (!read_whole_file(path, contents))

@@ -25,6 +25,10 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Writes `text` as the whole of `path`, replacing what was there only once
+// all of it is written.
+void write_file(const std::string& path, const std::string& text);
+
 // Rewrites `path` as its current contents followed by `text`, through a
 // temporary file, so a failure leaves the file as it was.
 void append_to_file(const std::string& path, const std::string& text);

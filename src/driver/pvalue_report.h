@@ -15,4 +15,10 @@ namespace hapshare {
 void write_pvalue_report(const std::string& output_file, ranged_view<const double> marker_pvalue, int marker_count,
                          double overall_pvalue);
 
+// The two halves of write_pvalue_report, for a run that writes another file
+// between them: the block appended to the file, then the console lines.
+void append_pvalue_block(const std::string& output_file, ranged_view<const double> marker_pvalue, int marker_count,
+                         double overall_pvalue);
+void print_pvalue_block(ranged_view<const double> marker_pvalue, int marker_count, double overall_pvalue);
+
 }  // namespace hapshare

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "driver/results_table.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
@@ -32,6 +33,15 @@ void check_outputs_spare_inputs(const run_parameters& p, const std::string& para
                "; writing the report would overwrite it");
     if (same_file(p.output_file, parameters_path))
         reject("the output file " + p.output_file + " is the parameters file; writing the report would overwrite it");
+    if (p.analysis_mode == 2) {
+        const std::string table = results_table_path(p.output_file);
+        if (same_file(table, p.data_file))
+            reject("the results table " + table + ", named after the output file " + p.output_file +
+                   ", is the data file; writing it would overwrite it");
+        if (same_file(table, parameters_path))
+            reject("the results table " + table + ", named after the output file " + p.output_file +
+                   ", is the parameters file; writing it would overwrite it");
+    }
     if (p.merge_switch == 1) {
         const std::string merged = "mergerare.txt";
         if (same_file(p.output_file, merged))

@@ -108,6 +108,7 @@ void parse_parameters(const std::string& parameters_path, std::string_view conte
     {
         const auto words = in.list_words(m, "the marker positions");
         p.position = dvector(1, m);
+        p.position_text.assign(words.begin(), words.begin() + m);
         for (int i = 1; i <= m; ++i)
             p.position[i] = in.real(words[i - 1], "marker position " + std::to_string(i)) / 100000;
         for (int i = 2; i <= m; ++i)

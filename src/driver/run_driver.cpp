@@ -4,7 +4,9 @@
 
 #include "driver/family_store.h"
 #include "driver/progress.h"
+#include "driver/output_file.h"
 #include "driver/pvalue_report.h"
+#include "driver/results_table.h"
 #include "driver/read_input.h"
 #include "driver/run_parameters.h"
 #include "haplo/reconstruction.h"
@@ -22,12 +24,17 @@ void make_positions_relative(dvector& position, int marker_count) {
 
 namespace {
 
-// The association test on the phased store, then its p-value report.
+// The association test on the phased store, then its p-values: the block in
+// the output file, the results table, and only once both are saved the console.
 void run_association_test(const run_parameters& params, const family_store& store, random_state& random,
                           sharing_method method, progress_meter& progress) {
-    dvector marker_pvalue(1, params.marker_count);
-    const double overall_pvalue = sharing_test(params, store, random, marker_pvalue, method, &progress);
-    write_pvalue_report(params.output_file, marker_pvalue, params.marker_count, overall_pvalue);
+    const int m = params.marker_count;
+    dvector marker_pvalue(1, m);
+    lower_tail lower = make_lower_tail(m);
+    const double overall_pvalue = sharing_test(params, store, random, marker_pvalue, method, &progress, &lower);
+    append_pvalue_block(params.output_file, marker_pvalue, m, overall_pvalue);
+    write_file(results_table_path(params.output_file), results_table_text(params, marker_pvalue, overall_pvalue, lower));
+    print_pvalue_block(marker_pvalue, m, overall_pvalue);
 }
 
 void wait_for_enter() {

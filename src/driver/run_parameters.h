@@ -1,6 +1,7 @@
 #pragma once
 // What the `parameters` file says about a run.
 #include <string>
+#include <vector>
 
 #include "numeric/index_arrays.h"
 
@@ -13,6 +14,7 @@ struct run_parameters {
     int trait_mode = 0;      // 0 centres the children's traits
     int marker_count = 0;    // M
     dvector position;        // [1..M], file value / 100000 (made relative to marker 1 by the driver)
+    std::vector<std::string> position_text;  // [0..M-1], each position's word as written, for the results table
     int_vector allele_count; // [1..M]
     int replicate_count = 0;
     int person_count = 0;    // person lines of the pedigree file

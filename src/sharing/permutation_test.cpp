@@ -202,15 +202,56 @@ double count_pvalues(double observed_maximum, int marker_count, int replicate_co
     return overall_count / replicate_count;
 }
 
+lower_tail make_lower_tail(int marker_count) {
+    lower_tail tail;
+    tail.statistic = dvector(1, marker_count);
+    tail.marker_pvalue = dvector(1, marker_count);
+    return tail;
+}
+
+double observed_minimum(const permutation_arrays& arrays, int marker_count) {
+    double minimum = 1000.0;
+    for (int i = 1; i <= marker_count; ++i)
+        if (arrays.observed_statistic[i] < minimum) minimum = arrays.observed_statistic[i];
+    return minimum;
+}
+
+void count_lower_pvalues(double observed_minimum, int marker_count, int replicate_count,
+                         const permutation_arrays& arrays, lower_tail& tail) {
+    for (int i = 1; i <= marker_count; ++i) tail.marker_pvalue[i] = 0;
+    double overall_count = 0;
+    for (int r = 1; r <= replicate_count; ++r) {
+        double minimum = 1000.0;
+        for (int i = 1; i <= marker_count; ++i) {
+            const double statistic = arrays.replicate_statistic[i][r];
+            if (statistic < arrays.observed_statistic[i])
+                tail.marker_pvalue[i] += 1;
+            else if (statistic == arrays.observed_statistic[i])
+                tail.marker_pvalue[i] += 0.5;
+            if (statistic < minimum) minimum = statistic;
+        }
+        if (minimum < observed_minimum)
+            overall_count += 1;
+        else if (minimum == observed_minimum)
+            overall_count += 0.5;
+    }
+    for (int i = 1; i <= marker_count; ++i) tail.marker_pvalue[i] = tail.marker_pvalue[i] / replicate_count;
+    tail.overall_pvalue = overall_count / replicate_count;
+}
+
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                         random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
-                        sharing_method method, progress_meter* progress) {
+                        sharing_method method, progress_meter* progress, lower_tail* lower) {
     const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays);
     if (method == sharing_method::fast)
         draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress);
     else
         draw_replicates_reference(scores, family_count, marker_count, replicate_count, random, arrays);
     clear_progress(progress);
+    if (lower != nullptr) {
+        for (int i = 1; i <= marker_count; ++i) lower->statistic[i] = arrays.observed_statistic[i];
+        count_lower_pvalues(observed_minimum(arrays, marker_count), marker_count, replicate_count, arrays, *lower);
+    }
     return count_pvalues(observed_maximum, marker_count, replicate_count, arrays, marker_pvalue);
 }
 

@@ -66,11 +66,33 @@ void draw_replicates_reference(const family_scores& scores, int family_count, in
 double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,
                      dvector& marker_pvalue);
 
+// The other tail of the same replicates, for an effect in either direction:
+// the test's statistic is small rather than large when high-trait children
+// share less around a marker.
+struct lower_tail {
+    dvector statistic;       // [1..M]: the observed statistics
+    dvector marker_pvalue;   // [1..M]: replicates below the observed statistic + half the equal ones, over R
+    double overall_pvalue = 0;  // the same of each replicate's minimum over markers against the observed minimum
+};
+
+lower_tail make_lower_tail(int marker_count);
+
+// The smallest observed statistic; +1000.0 when there is no marker.
+double observed_minimum(const permutation_arrays& arrays, int marker_count);
+
+// Fills tail.marker_pvalue and tail.overall_pvalue from the replicates
+// count_pvalues counts, mirrored: below instead of above, minima starting at
+// +1000.0 instead of maxima at -1000.0, ties one half. Needs R >= 1.
+void count_lower_pvalues(double observed_minimum, int marker_count, int replicate_count,
+                         const permutation_arrays& arrays, lower_tail& tail);
+
 // The three steps above from the family scores: the observed statistics, R
 // replicates, the p-values into marker_pvalue[1..M]. Returns the overall
-// p-value.
+// p-value. When `lower` is given (made for M markers), it receives the
+// observed statistics and the lower tail; the draws are the same either way.
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                         random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
-                        sharing_method method = sharing_method::fast, progress_meter* progress = nullptr);
+                        sharing_method method = sharing_method::fast, progress_meter* progress = nullptr,
+                        lower_tail* lower = nullptr);
 
 }  // namespace hapshare

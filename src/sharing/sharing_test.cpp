@@ -29,7 +29,7 @@ void check_test_input(const run_parameters& params, const family_store& store) {
 }  // namespace
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
-                    dvector& marker_pvalue, sharing_method method, progress_meter* progress) {
+                    dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
 
@@ -45,7 +45,7 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
-    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress);
+    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower);
 }
 
 }  // namespace hapshare

@@ -7,6 +7,7 @@
 #include "driver/run_parameters.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
+#include "sharing/permutation_test.h"
 #include "sharing/sharing_method.h"
 
 namespace hapshare {
@@ -19,9 +20,10 @@ namespace hapshare {
 // otherwise the run ends with an internal-error message. Prints nothing and
 // leaves the store unchanged. `method` picks the implementation (the results
 // are the same); `progress`, when given, shows the markers and replicates done
-// on a terminal.
+// on a terminal. `lower`, when given (made for M markers), receives the
+// observed statistics and the other tail of the same replicates.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
-                    progress_meter* progress = nullptr);
+                    progress_meter* progress = nullptr, lower_tail* lower = nullptr);
 
 }  // namespace hapshare

@@ -5,6 +5,7 @@
 //   expected_stdout     everything the run prints
 //   expected_output     the output file named in `parameters` (out.txt)
 //   expected_mergerare  mergerare.txt; absent when the run must not write it
+//   expected_table      the results table out.pvalues.tsv; absent likewise
 //   expected_status     the exit status; absent for 0
 // Standard error must stay empty. How each file was checked is in
 // golden/README.md; golden/hand_check.py redoes the working.
@@ -78,6 +79,8 @@ struct run_texts {
     std::string stdout_text, output, status;
     bool wrote_mergerare = false;
     std::string mergerare;
+    bool wrote_table = false;
+    std::string table;
 };
 
 void prepare_case(const std::string& name, const temp_dir& dir) {
@@ -102,6 +105,8 @@ run_texts run_in(const temp_dir& dir) {
     texts.status = std::to_string(result.status) + "\n";
     texts.wrote_mergerare = dir.exists("mergerare.txt");
     if (texts.wrote_mergerare) texts.mergerare = dir.read("mergerare.txt");
+    texts.wrote_table = dir.exists("out.pvalues.tsv");
+    if (texts.wrote_table) texts.table = dir.read("out.pvalues.tsv");
     return texts;
 }
 
@@ -117,6 +122,7 @@ TEST_P(GoldenRun, GivesTheHandCheckedOutputs) {
         write_or_remove(expected / "expected_stdout", true, got.stdout_text);
         write_or_remove(expected / "expected_output", true, got.output);
         write_or_remove(expected / "expected_mergerare", got.wrote_mergerare, got.mergerare);
+        write_or_remove(expected / "expected_table", got.wrote_table, got.table);
         write_or_remove(expected / "expected_status", got.status != "0\n", got.status);
         GTEST_SKIP() << "rewrote the expected files of " << name;
     }
@@ -125,11 +131,17 @@ TEST_P(GoldenRun, GivesTheHandCheckedOutputs) {
     EXPECT_EQ(got.status, optional_file(expected / "expected_status", "0\n")) << GetParam().shows;
     const bool want_mergerare = fs::exists(expected / "expected_mergerare");
     EXPECT_EQ(got.wrote_mergerare, want_mergerare) << GetParam().shows;
+    const bool want_table = fs::exists(expected / "expected_table");
+    EXPECT_EQ(got.wrote_table, want_table) << GetParam().shows;
     std::set<std::string> files = {"out.txt", "parameters", "pedigree"};
     if (want_mergerare) files.insert("mergerare.txt");
+    if (want_table) files.insert("out.pvalues.tsv");
     EXPECT_EQ(file_names(dir.path()), files) << "no other file is left behind";
     if (want_mergerare && got.wrote_mergerare) {
         EXPECT_EQ(got.mergerare, read_file(expected / "expected_mergerare")) << GetParam().shows;
+    }
+    if (want_table && got.wrote_table) {
+        EXPECT_EQ(got.table, read_file(expected / "expected_table")) << GetParam().shows;
     }
 }
 

@@ -75,6 +75,25 @@ TEST(PermutationTest, PvaluesFromCountsAndMaxima) {
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(a.replicate_maximum[r], maxima[r - 1]);
 }
 
+// The other tail, counted by hand on the same kind of table: below instead of
+// above, and each replicate's minimum against the observed minimum 0.3
+// (replicate 3's minimum ties it).
+TEST(PermutationTest, LowerTailCountsBelowWithTiesOneHalf) {
+    permutation_arrays a = make_permutation_arrays(2, 4, 1);
+    a.observed_statistic[1] = 0.3;
+    a.observed_statistic[2] = 0.5;
+    const double columns[4][2] = {{0.6, 0.1}, {0.2, 0.5}, {0.4, 0.3}, {0.3, -0.2}};
+    for (int r = 1; r <= 4; ++r)
+        for (int i = 1; i <= 2; ++i) a.replicate_statistic[i][r] = columns[r - 1][i - 1];
+    EXPECT_EQ(observed_minimum(a, 2), 0.3);
+    EXPECT_EQ(observed_minimum(a, 0), 1000.0);
+    lower_tail tail = make_lower_tail(2);
+    count_lower_pvalues(0.3, 2, 4, a, tail);
+    EXPECT_EQ(tail.marker_pvalue[1], 1.5 / 4);  // replicate 2 below, replicate 4 equal
+    EXPECT_EQ(tail.marker_pvalue[2], 3.5 / 4);  // replicates 1, 3, 4 below, 2 equal
+    EXPECT_EQ(tail.overall_pvalue, 3.5 / 4);    // minima 0.1, 0.2, 0.3, -0.2
+}
+
 // One family, paternal 1 and maternal 2: a replicate's statistic is +1 exactly
 // when the mother's sign is kept, so the draws must be father first, then
 // mother, below 0.5 keeping the sign.

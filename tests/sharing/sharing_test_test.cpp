@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,51 @@ TEST(SharingTest, HandCountedPvalues) {
         dvector q(1, 3);
         EXPECT_EQ(sharing_test(params, store, again, q), overall) << r.name << ": a second run";
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(q[i], p[i]);
+    }
+}
+
+// Negating every trait negates every family score, so every statistic, the
+// observed and the replicates' alike, changes sign exactly: the two tails swap,
+// marker by marker and overall (maxima become minima), with either method.
+TEST(SharingTest, NegatedTraitsSwapTheTails) {
+    std::mt19937 gen(7);
+    const int markers = 6, replicates = 300;
+    auto haplotype = [&] {
+        std::string h;
+        for (int i = 0; i < markers; ++i) h += gen() % 3 == 0 ? '1' : '0';
+        return h;
+    };
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<family_spec> families;
+    for (int f = 0; f < 25; ++f) {
+        family_spec family{haplotype(), haplotype(), haplotype(), haplotype(), {}};
+        for (int c = 0, n = 1 + static_cast<int>(gen() % 3); c < n; ++c)
+            family.children.push_back({gen() % 2 ? family.father_a : family.father_b,
+                                       gen() % 2 ? family.mother_a : family.mother_b, noise(gen)});
+        families.push_back(family);
+    }
+    std::vector<family_spec> negated = families;
+    for (family_spec& family : negated)
+        for (auto& child : family.children) child.trait = -child.trait;
+    const run_parameters params = make_test_parameters({0, 0.4, 0.5, 1.5, 1.5, 3}, replicates);
+    for (const sharing_method method : {sharing_method::fast, sharing_method::straightforward}) {
+        random_state random, again;
+        dvector upper(1, markers), negated_upper(1, markers);
+        lower_tail lower = make_lower_tail(markers), negated_lower = make_lower_tail(markers);
+        const double overall = sharing_test(params, make_store(families), random, upper, method, nullptr, &lower);
+        const double negated_overall =
+            sharing_test(params, make_store(negated), again, negated_upper, method, nullptr, &negated_lower);
+        int strictly_inside = 0;
+        for (int i = 1; i <= markers; ++i) {
+            EXPECT_EQ(negated_lower.statistic[i], -lower.statistic[i]) << "marker " << i;
+            EXPECT_EQ(negated_upper[i], lower.marker_pvalue[i]) << "marker " << i;
+            EXPECT_EQ(negated_lower.marker_pvalue[i], upper[i]) << "marker " << i;
+            strictly_inside += upper[i] > 0.05 && upper[i] < 0.95;
+        }
+        EXPECT_EQ(negated_overall, lower.overall_pvalue);
+        EXPECT_EQ(negated_lower.overall_pvalue, overall);
+        EXPECT_NE(overall, 1 - lower.overall_pvalue) << "the overall tails come from maxima and minima";
+        EXPECT_GT(strictly_inside, 0) << "a fixture whose p-values say something";
     }
 }
 

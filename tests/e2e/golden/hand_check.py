@@ -100,7 +100,8 @@ def read_parameters(path):
         "merge_switch": int(word(22)),
     }
     M = p["M"]
-    p["position"] = [None] + [float(v) / 100000 for v in lines[10].split()[:M]]
+    p["position_words"] = lines[10].split()[:M]
+    p["position"] = [None] + [float(v) / 100000 for v in p["position_words"]]
     p["allele_count"] = [None] + [int(v) for v in lines[12].split()[:M]]
     if p["merge_switch"] == 1:
         p["rare_cutoff"] = float(word(24))
@@ -522,27 +523,49 @@ def sharing_test(store, position, M, R, log):
                    % (r, ", ".join(signs), ["%.6f" % replicate[i][r] for i in range(1, M + 1)]))
     pvalue = [None] + [0.0] * M
     overall = 0.0
+    lower = [None] + [0.0] * M
+    overall_lower = 0.0
+    observed_minimum = min([1000.0] + observed[1:])
     for r in range(1, R + 1):
         maximum = -1000.0
+        minimum = 1000.0
         for i in range(1, M + 1):
             if replicate[i][r] > observed[i]:
                 pvalue[i] += 1
             elif replicate[i][r] == observed[i]:
                 pvalue[i] += 0.5
-            if maximum < replicate[i][r]:
-                maximum = replicate[i][r]
+            if replicate[i][r] < observed[i]:
+                lower[i] += 1
+            elif replicate[i][r] == observed[i]:
+                lower[i] += 0.5
+            maximum = max(maximum, replicate[i][r])
+            minimum = min(minimum, replicate[i][r])
         if maximum > observed_maximum:
             overall += 1
         elif maximum == observed_maximum:
             overall += 0.5
-    return [None] + [pvalue[i] / R for i in range(1, M + 1)], overall / R
+        if minimum < observed_minimum:
+            overall_lower += 1
+        elif minimum == observed_minimum:
+            overall_lower += 0.5
+    return ([None] + [pvalue[i] / R for i in range(1, M + 1)], overall / R,
+            [None] + [lower[i] / R for i in range(1, M + 1)], overall_lower / R, observed)
+
+
+def results_table(position_words, observed, upper, overall, lower, overall_lower):
+    def tails(u, l):
+        return "\t%f\t%f\t%f\n" % (u, l, min(1.0, 2 * min(u, l)))
+    text = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided\n"
+    for i in range(1, len(observed)):
+        text += "%d\t%s\t%.17g" % (i, position_words[i - 1], observed[i]) + tails(upper[i], lower[i])
+    return text + "overall\t\t" + tails(overall, overall_lower)
 
 
 # -------------------------------------------------------------------- the run
 
 def run_case(name, log):
     """The texts a run of case `name` gives: console, output file, mergerare.txt
-    (None when not written) and exit status."""
+    and the results table (each None when not written) and exit status."""
     directory = os.path.join(HERE, name)
     p = read_parameters(os.path.join(directory, "parameters"))
     M = p["M"]
@@ -569,16 +592,18 @@ def run_case(name, log):
     if p["merge_switch"] == 1:
         mergerare = merge_rare(report, store, M, p["rare_cutoff"], console, log)
         if mergerare is None:
-            return "".join(console), report, None, 1
+            return "".join(console), report, None, None, 1
     output = report
+    table = None
     if p["analysis_mode"] == 2:
-        pvalue, overall = sharing_test(store, position, M, p["replicate_count"], log)
+        pvalue, overall, lower, overall_lower, observed = sharing_test(store, position, M, p["replicate_count"], log)
+        table = results_table(p["position_words"], observed, pvalue, overall, lower, overall_lower)
         lines = "".join("%dth marker  %f\n" % (i, pvalue[i]) for i in range(1, M + 1))
         lines += "Overall     %f\n" % overall
         console.append("\n\nThe pvalues of the test\n" + lines)
         output += "\n\nThe pvalues of the tests\n\n" + lines
     console.append(CLOSING)
-    return "".join(console), output, mergerare, 0
+    return "".join(console), output, mergerare, table, 0
 
 
 def expected(name, file):
@@ -590,13 +615,13 @@ def main(names):
     failed = False
     for name in names or sorted(GROUPS):
         log = []
-        console, output, mergerare, status = run_case(name, log)
+        console, output, mergerare, table, status = run_case(name, log)
         print("%s:" % name)
         for line in log:
             print(line)
         status_text = expected(name, "expected_status")
         checks = [("expected_stdout", console), ("expected_output", output),
-                  ("expected_mergerare", mergerare),
+                  ("expected_mergerare", mergerare), ("expected_table", table),
                   ("expected_status", None if status_text is None and status == 0 else "%d\n" % status)]
         agrees = True
         for file, text in checks:

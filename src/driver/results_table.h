@@ -1,0 +1,28 @@
+#pragma once
+// The results table: the test's statistics and both tails of its p-values, one
+// tab-separated row per marker and one for the whole region, for reading into
+// other programs. The report's p-value block holds only the upper tail.
+#include <string>
+
+#include "driver/run_parameters.h"
+#include "numeric/index_arrays.h"
+#include "sharing/permutation_test.h"
+
+namespace hapshare {
+
+// Beside the output file, its extension replaced: results.txt gives
+// results.pvalues.tsv, and a name without one gets the suffix appended.
+std::string results_table_path(const std::string& output_file);
+
+// min(1, 2 * min(upper, lower)): the tail that lies further out, doubled.
+double two_sided_pvalue(double upper, double lower);
+
+// The header "marker position statistic p_upper p_lower p_two_sided", then
+// marker i's row: i, its position as written in `parameters`, the observed
+// statistic ("%.17g", so it reads back as the same double) and the p-values
+// ("%f", as the report prints them); then "overall" with empty position and
+// statistic. Fields are separated by tabs.
+std::string results_table_text(const run_parameters& params, ranged_view<const double> upper_pvalue,
+                               double overall_upper, const lower_tail& lower);
+
+}  // namespace hapshare
