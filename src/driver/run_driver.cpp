@@ -1,6 +1,8 @@
 #include "driver/run_driver.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "driver/family_store.h"
 #include "driver/progress.h"
@@ -27,13 +29,15 @@ namespace {
 // The association test on the phased store, then its p-values: the block in
 // the output file, the results table, and only once both are saved the console.
 void run_association_test(const run_parameters& params, const family_store& store, random_state& random,
-                          sharing_method method, progress_meter& progress) {
+                          sharing_method method, progress_meter& progress, output_file& table) {
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     lower_tail lower = make_lower_tail(m);
     const double overall_pvalue = sharing_test(params, store, random, marker_pvalue, method, &progress, &lower);
     append_pvalue_block(params.output_file, marker_pvalue, m, overall_pvalue);
-    write_file(results_table_path(params.output_file), results_table_text(params, marker_pvalue, overall_pvalue, lower));
+    const std::string text = results_table_text(params, marker_pvalue, overall_pvalue, lower);
+    std::fwrite(text.data(), 1, text.size(), table.stream());
+    table.commit();
     print_pvalue_block(marker_pvalue, m, overall_pvalue);
 }
 
@@ -51,14 +55,18 @@ int run_hapshare(sharing_method method) {
         run_parameters params;
         family_store store;
         read_input(params, store);
+        // Opened with the output file, before the long work, so that a name
+        // that cannot be written fails at once; it replaces any earlier table
+        // only when complete.
+        std::optional<output_file> table;
         make_positions_relative(params.position, params.marker_count);
         if (params.trait_mode == 0) centre_traits(store);
         progress_meter progress = terminal_progress();
-        reconstruct_haplotypes(params, store, &progress);
+        reconstruct_haplotypes(params, store, &progress, &table);
         // Merging reads the reconstruction's report and rewrites its phases,
         // so it follows it, before the test.
         if (params.merge_switch == 1) merge_rare_haplotypes(params, store);
-        if (params.analysis_mode == 2) run_association_test(params, store, random, method, progress);
+        if (params.analysis_mode == 2) run_association_test(params, store, random, method, progress, *table);
         wait_for_enter();
         return 0;
     } catch (const run_stop& stop) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "driver/output_file.h"
+#include "driver/results_table.h"
 #include "haplo/compatible_groups.h"
 #include "haplo/group_em.h"
 #include "haplo/haplotype_report.h"
@@ -23,7 +24,8 @@ segment_result reconstruct_segment(const segment_view& segment) {
     return finish_segment(codes, groups);
 }
 
-void reconstruct(const run_parameters& params, family_store& store, progress_meter* progress) {
+void reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
+                 std::optional<output_file>* results_table) {
     const int marker_count = params.marker_count;
     const ranged_view<const int> allele_count = params.allele_count;
     std::vector<segment_span> spans = cut_segments(marker_count, params.segment_length);
@@ -31,6 +33,8 @@ void reconstruct(const run_parameters& params, family_store& store, progress_met
     // Opened now so that an unwritable name fails before the work; the file
     // itself is replaced only when the report is complete.
     output_file report(params.output_file);
+    if (results_table != nullptr && params.analysis_mode == 2)
+        results_table->emplace(results_table_path(params.output_file));
 
     order_genotypes(store, marker_count);
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
@@ -52,9 +56,10 @@ void reconstruct(const run_parameters& params, family_store& store, progress_met
 
 }  // namespace
 
-void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress) {
+void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress,
+                            std::optional<output_file>* results_table) {
     try {
-        reconstruct(params, store, progress);
+        reconstruct(params, store, progress, results_table);
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }

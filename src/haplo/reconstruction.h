@@ -3,7 +3,10 @@
 // family's compatible phase groups per segment, an EM over them with pruning,
 // the joining of the segments, the haplotype report in params.output_file and
 // the phased haplotypes in the family store.
+#include <optional>
+
 #include "driver/family_store.h"
+#include "driver/output_file.h"
 #include "driver/progress.h"
 #include "driver/run_parameters.h"
 
@@ -16,6 +19,10 @@ namespace hapshare {
 // segment too large to enumerate or an output file that cannot be written
 // stops the run (status 1) before anything is written to params.output_file.
 // `progress`, when given, shows the segment and join in hand on a terminal.
-void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress = nullptr);
+// When the test is to run and `results_table` is given, the results table is
+// opened into it right after the output file (so that either name failing
+// stops the run before the work); the caller writes and commits it.
+void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress = nullptr,
+                            std::optional<output_file>* results_table = nullptr);
 
 }  // namespace hapshare

@@ -112,6 +112,13 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
         {"output in a missing directory", {{5, "ped.txt absent/out.txt"}}, {},
          "can't write the file absent/out.txt: No such file or directory\n"},
         {"directory as output file", {{5, "ped.txt sub"}}, {}, "can't write the file sub: Is a directory\n"},
+        {"results table is the data file",
+         {{5, "out.pvalues.tsv out.txt"}},
+         {},
+         "parameters line 5: the results table out.pvalues.tsv, named after the output file out.txt, is the data file; "
+         "writing it would overwrite it\n",
+         "out.pvalues.tsv"},
+        {"directory as results table", {{5, "ped.txt run.txt"}}, {}, "can't write the file run.pvalues.tsv: Is a directory\n"},
         {"very long output file name", {{5, "ped.txt " + long_name}}, {},
          "can't write the file " + long_name + ": File name too long\n"},
         {"one person line too many", {{17, "6"}}, {},
@@ -157,6 +164,7 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
         dir.write("parameters", join(parameters));
         dir.write(c.data_name, join(testing::edited_lines(base_pedigree, c.pedigree_lines)));
         std::filesystem::create_directory(dir.path() / "sub");
+        std::filesystem::create_directory(dir.path() / "run.pvalues.tsv");
         expect_rejected(dir, expected, c.name);
     }
 }
@@ -200,6 +208,7 @@ TEST(LegalInput, WindowsLineEndingsGiveTheSameRun) {
     EXPECT_EQ(windows_run.out, unix_run.out);
     EXPECT_EQ(windows_run.status, 0);
     EXPECT_EQ(windows_dir.read("out.txt"), unix_dir.read("out.txt"));
+    EXPECT_EQ(windows_dir.read("out.pvalues.tsv"), unix_dir.read("out.pvalues.tsv"));
 }
 
 }  // namespace

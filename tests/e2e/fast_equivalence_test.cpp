@@ -1,8 +1,8 @@
 // The program's fast sharing stage and replicates against the straightforward
 // ones, on whole runs: hapshare and hapshare-reference (the same program with
 // the straightforward sharing and replicate code) run on generated datasets
-// of varied shape, and their console text, output file and mergerare.txt must
-// be identical byte for byte.
+// of varied shape, and their console text, output file, mergerare.txt and
+// results table must be identical byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,6 +122,8 @@ TEST(FastEquivalence, WholeRunsMatchTheStraightforwardProgram) {
             ++merged_runs;
             EXPECT_EQ(fast_dir.read("mergerare.txt"), straight_dir.read("mergerare.txt")) << run.summary;
         }
+        ASSERT_TRUE(fast_dir.exists("out.pvalues.tsv")) << run.summary;
+        EXPECT_EQ(fast_dir.read("out.pvalues.tsv"), straight_dir.read("out.pvalues.tsv")) << run.summary;
         EXPECT_NE(fast.out.find("Overall"), std::string::npos) << run.summary;
     }
     EXPECT_GT(merged_runs, runs / 4);
