@@ -14,3 +14,7 @@ output=$(awk 'NR == 5 { print $2 }' parameters)
 echo
 echo "== $output (in build/example-run) =="
 if [ -f "$output" ]; then cat "$output"; else echo "(not written)"; fi
+table="${output%.*}.pvalues.tsv"
+echo
+echo "== $table (in build/example-run) =="
+if [ -f "$table" ]; then cat "$table"; else echo "(not written)"; fi
