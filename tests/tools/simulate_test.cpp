@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/read_input.h"
@@ -297,6 +299,95 @@ TEST(Simulate, ProgramWritesWhatTheLibraryWrites) {
         EXPECT_EQ(read_file(program_dir / name), read_file(dir.path() / "library" / name)) << name;
 }
 
+// The words of run-info.txt's command line, without the program's name.
+std::vector<std::string> recorded_command(const std::string& run_info) {
+    for (const auto& line : words_by_line(run_info))
+        if (line.size() > 1 && line[0] == "hapshare-simulate" && line[1].rfind("--", 0) == 0)
+            return {line.begin() + 1, line.end()};
+    ADD_FAILURE() << "no command line in run-info.txt";
+    return {};
+}
+
+// A hidden effect marker is the same simulation as a written one with its
+// columns taken out afterwards: the same founders, children and traits.
+TEST(Simulate, HiddenEffectMarkerShapesTheTraitButIsWrittenNowhere) {
+    const std::vector<std::string> words = {"--seed", "4",     "--families", "30",       "--markers", "13",
+                                            "--start", "100", "--effect-marker", "7", "--effect", "0.8"};
+    temp_dir typed, hidden;
+    generate(typed.path(), words);
+    std::vector<std::string> hide = words;
+    hide.push_back("--hide-effect-marker");
+    const simulated_dataset data = generate(hidden.path(), hide);
+    EXPECT_EQ(data.marker_count, 12);
+    EXPECT_EQ(data.effect_snp, 99 + 6);
+
+    const auto without_marker_7 = [](std::vector<std::vector<std::string>> lines, std::size_t first_allele) {
+        for (auto& line : lines)
+            if (line.size() > first_allele + 13)
+                line.erase(line.begin() + static_cast<long>(first_allele + 12), line.begin() + static_cast<long>(first_allele + 14));
+        return lines;
+    };
+    auto typed_pedigree = without_marker_7(words_by_line(typed.read("families.txt")), 5);
+    typed_pedigree[0] = words_by_line(hidden.read("families.txt"))[0];  // header names m1a .. m12b
+    EXPECT_EQ(words_by_line(hidden.read("families.txt")), typed_pedigree);
+    EXPECT_EQ(words_by_line(hidden.read("plink.ped")), without_marker_7(words_by_line(typed.read("plink.ped")), 6));
+    auto map = words_by_line(typed.read("plink.map"));
+    map.erase(map.begin() + 6);
+    EXPECT_EQ(words_by_line(hidden.read("plink.map")), map);
+    EXPECT_EQ(read_back(hidden.path()).params.marker_count, 12);
+
+    const std::string info = hidden.read("run-info.txt");
+    const panel_snp& snp = bundled_panel().snps[105];
+    EXPECT_NE(info.find("hidden effect SNP (simulated, written in no file): panel SNP 106, " + snp.id + " at " +
+                        std::to_string(snp.base_pair)),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("between written markers 6 and 7\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("x (ALT alleles at the hidden effect SNP)"), std::string::npos) << info;
+    EXPECT_EQ(info.find("(effect marker)"), std::string::npos) << info;
+}
+
+// The seed chooses among the windows whose effect SNP is common enough, and
+// run-info.txt's command brings back the same files.
+TEST(Simulate, EffectMinFrequencyChoosesACommonEffectSnpReproducibly) {
+    std::set<int> starts;
+    for (const std::string seed : {"1", "2", "3", "4", "5", "6"}) {
+        SCOPED_TRACE("seed " + seed);
+        temp_dir dir, again;
+        const simulated_dataset data =
+            generate(dir.path(), {"--seed", seed, "--families", "5", "--markers", "13", "--effect-marker", "7",
+                                  "--effect", "0.4", "--hide-effect-marker", "--effect-min-frequency", "0.3",
+                                  "--missing", "0.05"});
+        const double f = alt_frequency(bundled_panel(), data.effect_snp);
+        EXPECT_GE(f, 0.3);
+        EXPECT_LE(f, 0.7);
+        starts.insert(data.first_snp);
+        generate(again.path(), recorded_command(dir.read("run-info.txt")));
+        for (const char* name : {"parameters", "families.txt", "plink.ped", "plink.map"})
+            EXPECT_EQ(dir.read(name), again.read(name)) << name;
+    }
+    EXPECT_GT(starts.size(), 3u);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> faults = {
+        {{"--effect-marker", "3", "--effect-min-frequency", "0.5"},
+         "no window of 12 panel SNPs has its effect SNP (marker 3) at an ALT frequency within [0.5, 0.5]"},
+        {{"--effect-marker", "3", "--start", "1", "--effect-min-frequency", "0.3"},
+         "--start 1 puts the effect marker on panel SNP 3, whose ALT frequency 0.15 lies outside [0.3, 0.7] "
+         "(--effect-min-frequency)"},
+    };
+    for (const auto& [words, message] : faults) {
+        temp_dir dir;
+        try {
+            generate(dir.path(), words);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const run_stop& stop) {
+            EXPECT_EQ(stop.status, 2);
+            EXPECT_EQ(stop.text, "hapshare-simulate: " + message + " (see --help)\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
+    }
+}
+
 TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
     const std::string see = " (see --help)\n";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -320,6 +411,12 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
         {{"--out", "d", "--merge=1"}, "--merge takes no value"},
         {{"--out", "d", "--seed"}, "--seed needs a value: N"},
         {{"--out", "d", "--sead", "4"}, "unknown option \"--sead\""},
+        {{"--out", "d", "--hide-effect-marker"}, "--hide-effect-marker needs --effect-marker"},
+        {{"--out", "d", "--markers", "1", "--effect-marker", "1", "--hide-effect-marker"},
+         "--hide-effect-marker needs at least 2 markers, so that one is written"},
+        {{"--out", "d", "--effect-min-frequency", "0.1"}, "--effect-min-frequency needs --effect-marker"},
+        {{"--out", "d", "--effect-marker", "2", "--effect-min-frequency", "0.6"},
+         "--effect-min-frequency must lie between 0 and 0.5, found 0.6"},
         {{"--out", "d", "--families", "20000000", "--children", "1..9", "--markers", "10"},
          "--families 20000000 of up to 9 children at 10 markers make more than 2147483647 genotypes"},
     };
@@ -338,6 +435,20 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
         window.marker_count = markers;
         EXPECT_THROW(check_window(window, 299), run_stop);
     }
+}
+
+TEST(SimulatePanel, AltFrequencyAndRSquared) {
+    temp_dir dir;
+    // SNPs a b c d e as columns: b copies a, c is independent of a, d is a
+    // rarer allele nested in a, e is monomorphic.
+    dir.write("panel.txt", "#a:1:0:A:G b:2:0:A:G c:3:0:A:G d:4:0:A:G e:5:0:A:G\n11110\n11000\n00100\n00000\n");
+    const haplotype_panel panel = read_panel((dir.path() / "panel.txt").string());
+    EXPECT_EQ(alt_frequency(panel, 0), 0.5);
+    EXPECT_EQ(alt_frequency(panel, 3), 0.25);
+    EXPECT_EQ(alt_frequency(panel, 4), 0);
+    const std::vector<std::tuple<int, int, double>> pairs = {
+        {0, 0, 1}, {0, 1, 1}, {0, 2, 0}, {0, 3, 1.0 / 3}, {3, 0, 1.0 / 3}, {0, 4, 0}, {4, 4, 0}};
+    for (const auto& [a, b, r2] : pairs) EXPECT_DOUBLE_EQ(r_squared(panel, a, b), r2) << a << " " << b;
 }
 
 TEST(SimulatePanel, RejectsMalformedPanels) {

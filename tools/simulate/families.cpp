@@ -1,5 +1,6 @@
 #include "simulate/families.h"
 
+#include "driver/parameters_writer.h"
 #include "simulate/random_stream.h"
 
 namespace hapshare::simulate {
@@ -62,20 +63,72 @@ void drop_alleles(random_stream& r, const simulate_options& o, simulated_person&
     }
 }
 
+// Window starts (0-based) whose effect SNP meets --effect-min-frequency; every
+// start when it is 0, so the seed's draw is the one it always was.
+std::vector<int> eligible_starts(const simulate_options& o, const haplotype_panel& panel) {
+    const int last = static_cast<int>(panel.snps.size()) - o.marker_count;
+    std::vector<int> starts;
+    for (int start = 0; start <= last; ++start)
+        if (effect_frequency_fits(o, panel, start + o.effect_marker - 1)) starts.push_back(start);
+    return starts;
+}
+
+// The column of marker j (0-based) removed from every person.
+void drop_marker(simulated_family& family, int j) {
+    for (simulated_person& p : family.persons) {
+        p.allele_a.erase(p.allele_a.begin() + j);
+        p.allele_b.erase(p.allele_b.begin() + j);
+    }
+}
+
 }  // namespace
+
+std::string effect_frequency_range(double f) {
+    std::string text = "[";
+    text += shortest_real_text(f);
+    text += ", ";
+    text += shortest_real_text(1 - f);
+    text += "]";
+    return text;
+}
+
+bool effect_frequency_fits(const simulate_options& o, const haplotype_panel& panel, int snp) {
+    if (o.effect_min_frequency <= 0) return true;
+    const double f = alt_frequency(panel, snp);
+    return f >= o.effect_min_frequency && f <= 1 - o.effect_min_frequency;
+}
 
 simulated_dataset simulate_families(const simulate_options& o, const haplotype_panel& panel) {
     simulated_dataset data;
     const int m = o.marker_count;
-    const int snp_count = static_cast<int>(panel.snps.size());
-    data.marker_count = m;
+    const int hidden = o.hide_effect_marker ? o.effect_marker - 1 : -1;  // 0-based marker left out
+    data.window_size = m;
+    data.marker_count = hidden < 0 ? m : m - 1;
     data.start_chosen_by_seed = o.start_snp == 0;
     if (o.start_snp == 0) {
+        const std::vector<int> starts = eligible_starts(o, panel);
+        if (starts.empty())
+            usage_fault("no window of " + std::to_string(m) + " panel SNPs has its effect SNP (marker " +
+                        std::to_string(o.effect_marker) + ") at an ALT frequency within " +
+                        effect_frequency_range(o.effect_min_frequency));
         random_stream window = make_stream(o.seed, stream_kind::window);
-        data.first_snp = uniform_index(window, snp_count - m + 1);
+        data.first_snp = starts[static_cast<std::size_t>(uniform_index(window, static_cast<int>(starts.size())))];
+        data.eligible_windows = static_cast<int>(starts.size());
     } else {
         data.first_snp = o.start_snp - 1;
+        data.eligible_windows = 1;
+        const int snp = data.first_snp + o.effect_marker - 1;
+        if (o.effect_marker > 0 && !effect_frequency_fits(o, panel, snp))
+            usage_fault("--start " + std::to_string(o.start_snp) + " puts the effect marker on panel SNP " +
+                        std::to_string(snp + 1) + ", whose ALT frequency " +
+                        shortest_real_text(alt_frequency(panel, snp)) + " lies outside " +
+                        effect_frequency_range(o.effect_min_frequency) + " (--effect-min-frequency)");
     }
+    for (int j = 0; j < m; ++j)
+        if (j != hidden) data.marker_snps.push_back(data.first_snp + j);
+    data.effect_snp = o.effect_marker > 0 ? data.first_snp + o.effect_marker - 1 : -1;
+    data.effect_hidden = hidden >= 0;
+    int hidden_alt = 0;
 
     random_stream pedigree = make_stream(o.seed, stream_kind::pedigree);
     random_stream sex = make_stream(o.seed, stream_kind::sex);
@@ -110,9 +163,14 @@ simulated_dataset simulate_families(const simulate_options& o, const haplotype_p
             kids.push_back(std::move(child));
         }
         for (simulated_person& child : kids) family.persons.push_back(std::move(child));
+        if (hidden >= 0) {
+            for (int k = 0; k < 2; ++k) hidden_alt += family.persons[k].allele_a[hidden] + family.persons[k].allele_b[hidden];
+            drop_marker(family, hidden);
+        }
         for (simulated_person& person : family.persons) drop_alleles(missing, o, person, data);
         data.families.push_back(std::move(family));
     }
+    data.hidden_founder_alt_frequency = static_cast<double>(hidden_alt) / (4.0 * o.family_count);
     return data;
 }
 

@@ -24,17 +24,33 @@ struct simulated_family {
 };
 
 struct simulated_dataset {
-    int first_snp = 0;  // 0-based panel index of marker 1
-    int marker_count = 0;
+    int first_snp = 0;    // 0-based panel index of the window's first SNP
+    int window_size = 0;  // SNPs simulated: the written markers and a hidden effect marker
+    int marker_count = 0;  // markers written
+    std::vector<int> marker_snps;  // 0-based panel index of each written marker
     bool start_chosen_by_seed = false;
+    int eligible_windows = 0;  // windows the seed could choose from
+    // The effect marker's panel SNP (0-based; -1 without an effect marker),
+    // whether it is left out of the files, and, when it is, its ALT
+    // frequency among the founders (the files cannot show it).
+    int effect_snp = -1;
+    bool effect_hidden = false;
+    double hidden_founder_alt_frequency = 0;
     std::vector<simulated_family> families;
     int untyped_genotypes = 0;     // both alleles missing
     int half_typed_genotypes = 0;  // one allele missing
 };
 
 // Draws everything from the options' seed; the window must fit the panel
-// (check_window).
+// (check_window). Ends the run (status 2) when no window meets
+// --effect-min-frequency, or the one given by --start does not.
 simulated_dataset simulate_families(const simulate_options& options, const haplotype_panel& panel);
+
+// Whether panel SNP `snp` (0-based) may carry the effect under
+// --effect-min-frequency.
+bool effect_frequency_fits(const simulate_options& options, const haplotype_panel& panel, int snp);
+// "[F, 1-F]", as messages and run-info.txt write the range.
+std::string effect_frequency_range(double min_frequency);
 
 // Person lines in all families.
 int person_count(const simulated_dataset& data);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         write_run_directory(options, panel, data);
         std::printf("wrote %s: %d families, %d person lines, %d markers (panel SNPs %d to %d)\n",
                     options.out_dir.c_str(), static_cast<int>(data.families.size()), person_count(data),
-                    data.marker_count, data.first_snp + 1, data.first_snp + data.marker_count);
+                    data.marker_count, data.first_snp + 1, data.first_snp + data.window_size);
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);

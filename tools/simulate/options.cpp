@@ -20,9 +20,7 @@ namespace {
 
 constexpr int usage_status = 2;
 
-[[noreturn]] void bad_usage(const std::string& what) {
-    stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status);
-}
+[[noreturn]] void bad_usage(const std::string& what) { usage_fault(what); }
 
 int int_value(const std::string& option, const std::string& word) {
     int value = 0;
@@ -118,6 +116,18 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string& n, const std::string& w) { o.effect_marker = at_least(n, int_value(n, w), 0); }},
         {"--effect", "B", "trait shift per ALT allele at the effect marker (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.effect = real_value(n, w); }},
+        {"--hide-effect-marker", nullptr,
+         "simulate the effect marker (founders, transmission, trait) but leave it out of every written file, so "
+         "that --markers M writes M - 1 markers and the causal SNP lies between two of them (default off)",
+         [](o_t& o, const std::string&, const std::string&) { o.hide_effect_marker = true; }},
+        {"--effect-min-frequency", "F",
+         "when the seed chooses the start, choose only among windows whose effect SNP has a panel ALT frequency "
+         "within [F, 1 - F]; with --start, that SNP's frequency must lie there (0 to 0.5; default 0: any window)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.effect_min_frequency = real_value(n, w);
+             if (o.effect_min_frequency < 0 || o.effect_min_frequency > 0.5)
+                 bad_usage(n + " must lie between 0 and 0.5, found " + w);
+         }},
         {"--trait-mean", "MU", "trait mean without effect (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.trait_mean = real_value(n, w); }},
         {"--noise-sd", "SD", "standard deviation of the trait's normal noise (default 1)",
@@ -166,6 +176,10 @@ void check_combination(const simulate_options& o) {
         bad_usage("--effect-marker " + std::to_string(o.effect_marker) + " lies beyond the " +
                   std::to_string(o.marker_count) + " markers");
     if (o.effect != 0 && o.effect_marker == 0) bad_usage("--effect needs --effect-marker");
+    if (o.hide_effect_marker && o.effect_marker == 0) bad_usage("--hide-effect-marker needs --effect-marker");
+    if (o.hide_effect_marker && o.marker_count < 2)
+        bad_usage("--hide-effect-marker needs at least 2 markers, so that one is written");
+    if (o.effect_min_frequency > 0 && o.effect_marker == 0) bad_usage("--effect-min-frequency needs --effect-marker");
     if (o.data_file == o.output_file) bad_usage("--data-file and --output-file name the same file");
     // Person lines and genotypes are counted in 32-bit integers, here and in hapshare.
     if (static_cast<long long>(o.family_count) * (o.max_children + 2) * o.marker_count > INT_MAX)
@@ -177,6 +191,10 @@ void check_combination(const simulate_options& o) {
 }  // namespace
 
 std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
+
+void usage_fault(const std::string& what) {
+    stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status);
+}
 
 simulate_options parse_options(const std::vector<std::string>& words) {
     simulate_options o;
@@ -230,6 +248,9 @@ std::string command_line(const simulate_options& o) {
     add("--half-missing", shortest_real_text(o.half_rate));
     add("--effect-marker", std::to_string(o.effect_marker));
     add("--effect", shortest_real_text(o.effect));
+    // Written only when used, so that earlier runs' run-info.txt stays as it was.
+    if (o.hide_effect_marker) add("--hide-effect-marker", "");
+    if (o.effect_min_frequency > 0) add("--effect-min-frequency", shortest_real_text(o.effect_min_frequency));
     add("--trait-mean", shortest_real_text(o.trait_mean));
     add("--noise-sd", shortest_real_text(o.noise_sd));
     add("--analysis-mode", std::to_string(o.analysis_mode));

@@ -37,6 +37,12 @@ struct simulate_options {
     // Children's trait: trait_mean + effect * (ALT alleles at effect_marker) + noise_sd * N(0,1).
     int effect_marker = 0;  // 1-based marker of the window; 0: no effect
     double effect = 0;
+    // The effect marker shapes the trait but is written nowhere, so the
+    // causal SNP lies between the markers hapshare and PLINK see.
+    bool hide_effect_marker = false;
+    // A start chosen by the seed is drawn only among windows whose effect SNP
+    // has a panel ALT frequency within [F, 1 - F]; 0 lets every window in.
+    double effect_min_frequency = 0;
     double trait_mean = 0;
     double noise_sd = 1;
 
@@ -65,5 +71,7 @@ std::string command_line(const simulate_options& options);
 
 std::string usage_text();
 
+// A fault in the options: one line naming it, status 2.
+[[noreturn]] void usage_fault(const std::string& what);
 
 }  // namespace hapshare::simulate

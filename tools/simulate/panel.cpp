@@ -73,4 +73,26 @@ haplotype_panel read_panel(const std::string& path) {
     return panel;
 }
 
+double alt_frequency(const haplotype_panel& panel, int snp) {
+    long long alt = 0;
+    for (const std::string& haplotype : panel.haplotypes) alt += haplotype[static_cast<std::size_t>(snp)] == '1';
+    return static_cast<double>(alt) / static_cast<double>(panel.haplotypes.size());
+}
+
+double r_squared(const haplotype_panel& panel, int snp_a, int snp_b) {
+    // Counted in integers, so that r² of a SNP with itself is exactly 1.
+    long long a = 0, b = 0, both = 0;
+    const long long n = static_cast<long long>(panel.haplotypes.size());
+    for (const std::string& haplotype : panel.haplotypes) {
+        const bool alt_a = haplotype[static_cast<std::size_t>(snp_a)] == '1';
+        const bool alt_b = haplotype[static_cast<std::size_t>(snp_b)] == '1';
+        a += alt_a;
+        b += alt_b;
+        both += alt_a && alt_b;
+    }
+    const double covariance = static_cast<double>(n * both - a * b);
+    const double variance_product = static_cast<double>(a * (n - a)) * static_cast<double>(b * (n - b));
+    return variance_product == 0 ? 0 : covariance * covariance / variance_product;
+}
+
 }  // namespace hapshare::simulate

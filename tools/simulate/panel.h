@@ -27,4 +27,12 @@ struct haplotype_panel {
 // haplotypes (people are drawn in pairs).
 haplotype_panel read_panel(const std::string& path);
 
+// Share of the panel's haplotypes carrying the ALT allele of SNP `snp` (0-based).
+double alt_frequency(const haplotype_panel& panel, int snp);
+
+// Squared correlation of the alleles of two SNPs (0-based) over the panel's
+// haplotypes: the usual r² of linkage disequilibrium. 0 when either SNP is
+// monomorphic in the panel, since then neither tells anything of the other.
+double r_squared(const haplotype_panel& panel, int snp_a, int snp_b);
+
 }  // namespace hapshare::simulate

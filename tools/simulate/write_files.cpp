@@ -23,7 +23,7 @@ std::string format(const char* pattern, double value) {
 }
 
 const panel_snp& marker_snp(const haplotype_panel& panel, const simulated_dataset& data, int j) {
-    return panel.snps[static_cast<std::size_t>(data.first_snp + j)];
+    return panel.snps[static_cast<std::size_t>(data.marker_snps[static_cast<std::size_t>(j)])];
 }
 
 // The genotype at marker j, smaller allele first.
@@ -37,6 +37,30 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     output_file out(path.string());
     std::fwrite(text.data(), 1, text.size(), out.stream());
     out.commit();
+}
+
+// Where the hidden effect SNP lies and how well the written markers stand in
+// for it.
+std::string hidden_effect_text(const haplotype_panel& panel, const simulated_dataset& data) {
+    const panel_snp& snp = panel.snps[static_cast<std::size_t>(data.effect_snp)];
+    const int before = data.effect_snp - data.first_snp;  // written markers ahead of it
+    std::string where = before == 0 ? "before written marker 1"
+                        : before == data.marker_count
+                            ? "after written marker " + std::to_string(data.marker_count)
+                            : "between written markers " + std::to_string(before) + " and " + std::to_string(before + 1);
+    double best = -1;
+    int best_marker = 0;
+    for (int j = 0; j < data.marker_count; ++j) {
+        const double r2 = r_squared(panel, data.effect_snp, data.marker_snps[static_cast<std::size_t>(j)]);
+        if (r2 > best) best = r2, best_marker = j + 1;
+    }
+    std::string t = "\nhidden effect SNP (simulated, written in no file): panel SNP " +
+                    std::to_string(data.effect_snp + 1) + ", " + snp.id + " at " + std::to_string(snp.base_pair) +
+                    ", REF " + snp.ref + ", ALT " + snp.alt + ", " + where + "\n";
+    t += "  ALT frequency " + format("%.3f", alt_frequency(panel, data.effect_snp)) + " in the panel, " +
+         format("%.3f", data.hidden_founder_alt_frequency) + " in the founders; largest panel r² with a written marker " +
+         format("%.3f", best) + " (marker " + std::to_string(best_marker) + ")\n";
+    return t;
 }
 
 }  // namespace
@@ -149,7 +173,14 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
                                                         : "two panel haplotypes drawn independently each") +
          ", with replacement\n";
     t += "marker window: panel SNPs " + std::to_string(data.first_snp + 1) + " to " +
-         std::to_string(data.first_snp + m) + (data.start_chosen_by_seed ? " (start chosen by the seed)" : "") + "\n";
+         std::to_string(data.first_snp + data.window_size);
+    if (data.start_chosen_by_seed && o.effect_min_frequency > 0)
+        t += " (start chosen by the seed among the " + std::to_string(data.eligible_windows) +
+             " windows whose effect SNP has a panel ALT frequency within " +
+             effect_frequency_range(o.effect_min_frequency) + ")";
+    else if (data.start_chosen_by_seed)
+        t += " (start chosen by the seed)";
+    t += "\n";
     t += "recombination between adjacent markers: " + shortest_real_text(o.recombination) + " per meiosis\n\n";
     t += "marker  SNP           base pair  cM        REF  ALT  ALT frequency in typed founders\n";
     for (int j = 0; j < m; ++j) {
@@ -158,11 +189,14 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
         std::snprintf(line, sizeof line, "%6d  %-12s  %9lld  %-8s  %-3s  %-3s  %s%s\n", j + 1, snp.id.c_str(),
                       snp.base_pair, snp.centimorgan.c_str(), snp.ref.c_str(), snp.alt.c_str(),
                       typed[j] == 0 ? "-" : format("%.3f", static_cast<double>(alt[j]) / typed[j]).c_str(),
-                      j + 1 == o.effect_marker ? "  (effect marker)" : "");
+                      !data.effect_hidden && j + 1 == o.effect_marker ? "  (effect marker)" : "");
         t += line;
     }
+    if (data.effect_hidden) t += hidden_effect_text(panel, data);
     t += "\ntrait of children: " + shortest_real_text(o.trait_mean);
-    if (o.effect_marker > 0)
+    if (data.effect_hidden)
+        t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at the hidden effect SNP)";
+    else if (o.effect_marker > 0)
         t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
     t += " + " + shortest_real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
     t += "families: " + std::to_string(data.families.size()) + "; children: " + std::to_string(children) +
