@@ -124,8 +124,7 @@ simulated_dataset simulate_families(const simulate_options& o, const haplotype_p
                         shortest_real_text(alt_frequency(panel, snp)) + " lies outside " +
                         effect_frequency_range(o.effect_min_frequency) + " (--effect-min-frequency)");
     }
-    for (int j = 0; j < m; ++j)
-        if (j != hidden) data.marker_snps.push_back(data.first_snp + j);
+    data.marker_snps = written_marker_snps(o, data.first_snp);
     data.effect_snp = o.effect_marker > 0 ? data.first_snp + o.effect_marker - 1 : -1;
     data.effect_hidden = hidden >= 0;
     int hidden_alt = 0;
@@ -172,6 +171,25 @@ simulated_dataset simulate_families(const simulate_options& o, const haplotype_p
     }
     data.hidden_founder_alt_frequency = static_cast<double>(hidden_alt) / (4.0 * o.family_count);
     return data;
+}
+
+std::vector<int> written_marker_snps(const simulate_options& o, int first_snp) {
+    std::vector<int> snps;
+    for (int j = 1; j <= o.marker_count; ++j)
+        if (!(o.hide_effect_marker && j == o.effect_marker)) snps.push_back(first_snp + j - 1);
+    return snps;
+}
+
+best_proxy best_written_proxy(const haplotype_panel& panel, int effect_snp, const std::vector<int>& marker_snps) {
+    best_proxy best;
+    best.r_squared = -1;
+    for (std::size_t j = 0; j < marker_snps.size(); ++j) {
+        if (marker_snps[j] == effect_snp) continue;
+        const double r2 = r_squared(panel, effect_snp, marker_snps[j]);
+        if (r2 > best.r_squared) best = {r2, static_cast<int>(j) + 1};
+    }
+    if (best.marker == 0) best.r_squared = 0;
+    return best;
 }
 
 int person_count(const simulated_dataset& data) {

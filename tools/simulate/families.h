@@ -52,6 +52,19 @@ bool effect_frequency_fits(const simulate_options& options, const haplotype_pane
 // "[F, 1-F]", as messages and run-info.txt write the range.
 std::string effect_frequency_range(double min_frequency);
 
+// Panel SNPs (0-based) of the markers written for a window starting at
+// `first_snp`: the window less a hidden effect marker.
+std::vector<int> written_marker_snps(const simulate_options& options, int first_snp);
+
+// How well the written markers stand in for the effect SNP: its largest
+// panel r² with any of them other than itself, and that marker (1-based
+// among the written ones; 0 when there is none).
+struct best_proxy {
+    double r_squared = 0;
+    int marker = 0;
+};
+best_proxy best_written_proxy(const haplotype_panel& panel, int effect_snp, const std::vector<int>& marker_snps);
+
 // Person lines in all families.
 int person_count(const simulated_dataset& data);
 

@@ -118,7 +118,8 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string& n, const std::string& w) { o.effect = real_value(n, w); }},
         {"--hide-effect-marker", nullptr,
          "simulate the effect marker (founders, transmission, trait) but leave it out of every written file, so "
-         "that --markers M writes M - 1 markers and the causal SNP lies between two of them (default off)",
+         "that --markers M writes M - 1 markers and, for 1 < J < M, the causal SNP lies between two of them "
+         "(default off)",
          [](o_t& o, const std::string&, const std::string&) { o.hide_effect_marker = true; }},
         {"--effect-min-frequency", "F",
          "when the seed chooses the start, choose only among windows whose effect SNP has a panel ALT frequency "

@@ -48,18 +48,13 @@ std::string hidden_effect_text(const haplotype_panel& panel, const simulated_dat
                         : before == data.marker_count
                             ? "after written marker " + std::to_string(data.marker_count)
                             : "between written markers " + std::to_string(before) + " and " + std::to_string(before + 1);
-    double best = -1;
-    int best_marker = 0;
-    for (int j = 0; j < data.marker_count; ++j) {
-        const double r2 = r_squared(panel, data.effect_snp, data.marker_snps[static_cast<std::size_t>(j)]);
-        if (r2 > best) best = r2, best_marker = j + 1;
-    }
+    const best_proxy proxy = best_written_proxy(panel, data.effect_snp, data.marker_snps);
     std::string t = "\nhidden effect SNP (simulated, written in no file): panel SNP " +
                     std::to_string(data.effect_snp + 1) + ", " + snp.id + " at " + std::to_string(snp.base_pair) +
                     ", REF " + snp.ref + ", ALT " + snp.alt + ", " + where + "\n";
     t += "  ALT frequency " + format("%.3f", alt_frequency(panel, data.effect_snp)) + " in the panel, " +
          format("%.3f", data.hidden_founder_alt_frequency) + " in the founders; largest panel r² with a written marker " +
-         format("%.3f", best) + " (marker " + std::to_string(best_marker) + ")\n";
+         format("%.3f", proxy.r_squared) + " (marker " + std::to_string(proxy.marker) + ")\n";
     return t;
 }
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Calibration and power of hapshare's overall p-values, beside PLINK 1.9's
+# within-family QFAM, on families simulated by hapshare-simulate from the
+# bundled 1000 Genomes chromosome 20 panel.
+#
+# Usage: bench/validate.sh [--null N] [--power N] [--jobs J] [--effect B]
+#   --null N    datasets without an effect (default 1000)
+#   --power N   datasets in each of the four power scenarios (default 500)
+#   --jobs J    datasets run at once (default 2)
+#   --effect B  trait shift per ALT allele in the power scenarios, run as +B and
+#               -B on the same seeds (default 0.4; the noise SD is 1)
+#
+# Every dataset: 100 families of 2 or 3 children, 2% of genotypes untyped
+# (both alleles), 1000 replicates, segment length 4, the window of panel SNPs
+# chosen by the seed (seeds 1..N). Scenarios:
+#   null    12 markers, no effect;
+#   typed   12 markers, the effect at marker 6;
+#   hidden  13 SNPs, the effect at the 7th, which is left out of every file
+#           (--hide-effect-marker), so it lies between written markers 6 and 7;
+# in both power scenarios the effect SNP has a panel ALT frequency within
+# [0.1, 0.9] (--effect-min-frequency 0.1). On each dataset hapshare runs, and
+# PLINK 1.9 runs `--qfam mperm=10000 --seed SEED` on the same families
+# (plink.ped/.map); QFAM has no p-value for the region, so its smallest EMP1
+# times the 12 SNPs (at most 1) stands for one. plink1.9 is installed with
+# apt-get when missing and the script runs as root; without it the QFAM
+# columns are left out.
+#
+# Writes the datasets under build/validate/data (bulky files removed:
+# run-info.txt in each regenerates them) and the report to
+# build/validate/report.md, which it also prints.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+null_count=1000 power_count=500 jobs=2 effect=0.4
+while [ $# -gt 0 ]; do
+    case $1 in
+        --null) null_count=$2 ;;
+        --power) power_count=$2 ;;
+        --jobs) jobs=$2 ;;
+        --effect) effect=$2 ;;
+        *) echo "bench/validate.sh: unknown option $1 (see the top of the script)" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+command_text="bench/validate.sh --null $null_count --power $power_count --jobs $jobs --effect $effect"
+started=$(date +%s)
+
+HAPSHARE_JOBS=$jobs scripts/setup.sh >/dev/null
+if ! command -v plink1.9 >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq plink1.9 >/dev/null || true
+fi
+use_plink=0
+command -v plink1.9 >/dev/null 2>&1 && use_plink=1
+
+root=$PWD
+out=$root/build/validate
+data=$out/data
+mkdir -p "$data"
+
+common=(--families 100 --children 2..3 --missing 0.02 --replicates 1000 --segment-length 4)
+minus_effect=$(awk -v b="$effect" 'BEGIN { print -b }')
+declare -A scenario_options=(
+    [null]="--markers 12"
+    [typed-plus]="--markers 12 --effect-marker 6 --effect-min-frequency 0.1 --effect $effect"
+    [typed-minus]="--markers 12 --effect-marker 6 --effect-min-frequency 0.1 --effect $minus_effect"
+    [hidden-plus]="--markers 13 --effect-marker 7 --hide-effect-marker --effect-min-frequency 0.1 --effect $effect"
+    [hidden-minus]="--markers 13 --effect-marker 7 --hide-effect-marker --effect-min-frequency 0.1 --effect $minus_effect"
+)
+
+# One dataset: generate, run hapshare, run QFAM, then drop what run-info.txt
+# regenerates. A failure stops the whole run (xargs stops at status 255).
+run_one() {  # SCENARIO_DIR OPTION... SEED
+    local parent=$1 seed=${!#}
+    local options=("${@:2:$#-2}")
+    local dir
+    dir=$parent/$(printf %05d "$seed")
+    fail() { echo "bench/validate.sh: $1 failed for $dir (see $2 there)" >&2; exit 255; }
+    mkdir -p "$dir"
+    "$root/build/tools/simulate/hapshare-simulate" --out "$dir" --seed "$seed" "${options[@]}" \
+        >"$dir/simulate.log" 2>&1 || fail hapshare-simulate simulate.log
+    (cd "$dir" && "$root/build/hapshare" </dev/null >hapshare.log 2>&1) || fail hapshare hapshare.log
+    if [ "$use_plink" = 1 ]; then
+        (cd "$dir" && plink1.9 --file plink --qfam mperm=10000 --seed "$seed" --threads 1 --memory 256 \
+            --out qfam >/dev/null 2>&1) || fail plink1.9 qfam.log
+    fi
+    rm -f "$dir/families.txt" "$dir/plink.ped" "$dir/results.txt" "$dir/hapshare.log" "$dir/simulate.log"
+}
+export -f run_one
+export root use_plink
+
+timings=()
+for scenario in null typed-plus typed-minus hidden-plus hidden-minus; do
+    count=$power_count
+    [ "$scenario" = null ] && count=$null_count
+    rm -rf "${data:?}/$scenario"
+    mkdir -p "$data/$scenario"
+    echo "$scenario: $count datasets, $jobs at a time ..." >&2
+    phase_start=$(date +%s)
+    # shellcheck disable=SC2086  # the scenario's options are words
+    seq 1 "$count" | xargs -P "$jobs" -n 1 bash -c 'run_one "$@"' _ "$data/$scenario" "${common[@]}" \
+        ${scenario_options[$scenario]}
+    timings+=("$scenario $count $(( $(date +%s) - phase_start ))")
+done
+
+typed_label="typed: marker 6 of 12"
+hidden_label="between markers: hidden 7th SNP of 13"
+build/tools/validate/hapshare-validate-summary --null "$data/null" \
+    --power "$typed_label" "$data/typed-plus" --power "$typed_label" "$data/typed-minus" \
+    --power "$hidden_label" "$data/hidden-plus" --power "$hidden_label" "$data/hidden-minus" >"$out/tables.md"
+
+elapsed=$(( $(date +%s) - started ))
+{
+    echo "# hapshare: calibration and power"
+    echo
+    echo "Made by \`$command_text\` on $(date -u +%Y-%m-%d), in $((elapsed / 60)) min $((elapsed % 60)) s"
+    echo "($jobs datasets at a time on a machine of $(nproc) cores; set-up and build included)."
+    echo
+    echo "| scenario | datasets | seconds |"
+    echo "|---|---|---|"
+    for t in "${timings[@]}"; do
+        read -r name count seconds <<<"$t"
+        echo "| $name | $count | $seconds |"
+    done
+    echo
+    echo "Each dataset: \`hapshare-simulate --seed SEED ${common[*]}\` and the scenario's options:"
+    echo
+    for scenario in null typed-plus typed-minus hidden-plus hidden-minus; do
+        echo "- $scenario: \`${scenario_options[$scenario]}\`"
+    done
+    echo
+    echo "The trait is the effect per ALT allele of the effect SNP plus N(0, 1) noise, so an effect of"
+    echo "$effect is $effect noise SDs per allele. Seeds 1..N, the same for both directions of a scenario,"
+    echo "so that only the sign of the effect differs. The tables use the overall row of each run's"
+    echo "results.pvalues.tsv."
+    if [ "$use_plink" = 1 ]; then
+        echo "PLINK: \`$(plink1.9 --version | head -1)\`, \`plink1.9 --file plink --qfam mperm=10000"
+        echo "--seed SEED --threads 1\` on the same families (plink.ped/.map); QFAM gives no p-value for the"
+        echo "region, so the QFAM column is min(1, 12 × the smallest EMP1 over the 12 SNPs), a Bonferroni"
+        echo "bound."
+    else
+        echo "plink1.9 was not found, so there are no QFAM columns."
+    fi
+    echo
+    cat "$out/tables.md"
+} >"$out/report.md"
+cat "$out/report.md"

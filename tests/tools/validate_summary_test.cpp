@@ -1,0 +1,252 @@
+// The calibration and power summary: exact binomial intervals and ranges,
+// the tables it reads, and the whole program on small hand-made datasets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "numeric/run_stop.h"
+#include "simulate/families.h"
+#include "simulate/options.h"
+#include "simulate/panel.h"
+#include "test_support.h"
+#include "validate/binomial.h"
+#include "validate/dataset_files.h"
+
+namespace hapshare::validate {
+namespace {
+
+using hapshare::testing::temp_dir;
+
+// Reference values: the closed forms at x = 0 and x = n, R's binom.test for
+// 5 of 10 and for Mendel's 682 of 925, and high-precision bisection for 1 of 1000.
+TEST(ValidateBinomial, ClopperPearsonBounds) {
+    const std::vector<std::tuple<int, int, double, double>> cases = {
+        {0, 10, 0, 1 - std::pow(0.025, 0.1)},
+        {10, 10, std::pow(0.025, 0.1), 1},
+        {5, 10, 0.18708602844739852, 0.8129139715526015},
+        {682, 925, 0.707668264079039, 0.7654065582415253},
+        {1, 1000, 2.5317487491293388e-05, 0.005558924279826672},
+        {50, 1000, 0.037335397604661764, 0.06539048791549365},
+    };
+    for (const auto& [x, n, lower, upper] : cases) {
+        const interval ci = clopper_pearson(x, n);
+        EXPECT_NEAR(ci.lower, lower, 1e-9 * std::max(lower, 1e-3)) << x << " of " << n;
+        EXPECT_NEAR(ci.upper, upper, 1e-9) << x << " of " << n;
+    }
+    EXPECT_EQ(clopper_pearson(0, 1000).lower, 0);
+    EXPECT_EQ(clopper_pearson(1000, 1000).upper, 1);
+    EXPECT_NEAR(binomial_at_most(1, 10, 0.5), 11.0 / 1024, 1e-15);
+    EXPECT_NEAR(binomial_at_least(9, 10, 0.5), 11.0 / 1024, 1e-15);
+}
+
+// Exact quantiles, checked in rational arithmetic.
+TEST(ValidateBinomial, CentralRanges) {
+    const std::vector<std::tuple<int, double, int, int>> cases = {
+        {10, 0.5, 2, 8}, {20, 0.05, 0, 3}, {1000, 0.05, 37, 64}, {1000, 0.01, 4, 17}};
+    for (const auto& [n, p, low, high] : cases) {
+        const count_range range = central_range(n, p);
+        EXPECT_EQ(range.low, low) << n << " " << p;
+        EXPECT_EQ(range.high, high) << n << " " << p;
+    }
+}
+
+std::string results_table(const std::string& upper, const std::string& lower, const std::string& two_sided) {
+    return "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided\n"
+           "1\t2060151\t0.1\t0.400000\t0.600000\t0.800000\n"
+           "2\t2060258\t-0.2\t0.700000\t0.300000\t0.600000\n"
+           "overall\t\t\t" +
+           upper + "\t" + lower + "\t" + two_sided + "\n";
+}
+
+std::string stop_text_of(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const run_stop& stop) {
+        return stop.text;
+    }
+    return "(accepted)";
+}
+
+TEST(ValidateFiles, ResultsTable) {
+    temp_dir dir;
+    dir.write("good.tsv", results_table("0.041500", "0.812000", "0.083000"));
+    const overall_pvalues p = read_results_table((dir.path() / "good.tsv").string());
+    EXPECT_EQ(p.upper, 0.0415);
+    EXPECT_EQ(p.lower, 0.812);
+    EXPECT_EQ(p.two_sided, 0.083);
+    EXPECT_EQ(p.markers, 2);
+
+    const std::string header = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided\n";
+    const std::vector<std::pair<std::string, std::string>> faults = {
+        {"marker position statistic p_upper p_lower p_two_sided\n",
+         "line 1: expected the header marker, position, statistic, p_upper, p_lower, p_two_sided"},
+        {header + "1\t5\t0.1\t0.4\t0.6\t0.8\n", "line 3: expected the overall row; the table ends before it"},
+        {header + "2\t5\t0.1\t0.4\t0.6\t0.8\n", "line 2: expected marker 1 or overall, found \"2\""},
+        {header + "overall\t\t\t0.4\t1.5\t0.8\n", "line 2: expected a p-value in column p_lower, found \"1.5\""},
+        {header + "overall\t\t0.4\t0.6\t0.8\n", "line 2: expected 6 tab-separated fields, found 5"},
+        {header + "overall\t\t\t0.4\t0.6\t0.8\n1\t5\t0.1\t0.4\t0.6\t0.8\n",
+         "line 3: expected nothing after the overall row"},
+    };
+    for (const auto& [text, message] : faults) {
+        dir.write("bad.tsv", text);
+        const std::string path = (dir.path() / "bad.tsv").string();
+        EXPECT_EQ(stop_text_of([&] { read_results_table(path); }), path + " " + message + "\n");
+    }
+}
+
+TEST(ValidateFiles, QfamTableAndItsRegionPvalue) {
+    temp_dir dir;
+    dir.write("q.perm",
+              " CHR         SNP         EMP1           NP \n"
+              "  20   rs6106343      0.08092        10000\n"
+              "  20   rs6106344           NA        10000\n"
+              "  20   rs6132407    0.0029997        10000\n");
+    const qfam_pvalues q = read_qfam_table((dir.path() / "q.perm").string());
+    EXPECT_EQ(q.markers, 3);
+    EXPECT_EQ(q.smallest_emp1, 0.0029997);
+    EXPECT_DOUBLE_EQ(qfam_region_pvalue(q), 3 * 0.0029997);
+    EXPECT_EQ(qfam_region_pvalue({0.5, 3, true}), 1);
+    EXPECT_EQ(qfam_region_pvalue({1, 3, false}), 1);
+
+    const std::vector<std::pair<std::string, std::string>> faults = {
+        {" CHR SNP STAT NP\n 20 rs1 0.1 100\n", "line 1: expected a PLINK header with EMP1 as column 3"},
+        {" CHR SNP EMP1 NP\n 20 rs1 0.1\n", "line 2: expected 4 fields, found 3"},
+        {" CHR SNP EMP1 NP\n 20 rs1 x 100\n", "line 2: expected a p-value in column EMP1, found \"x\""},
+        {" CHR SNP EMP1 NP\n", "line 2: expected a row for each SNP, found none"},
+    };
+    for (const auto& [text, message] : faults) {
+        dir.write("bad.perm", text);
+        const std::string path = (dir.path() / "bad.perm").string();
+        EXPECT_EQ(stop_text_of([&] { read_qfam_table(path); }), path + " " + message + "\n");
+    }
+}
+
+struct program_result {
+    std::string out;
+    int status;
+};
+
+program_result run_summary(const temp_dir& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" HAPSHARE_VALIDATE_SUMMARY_BINARY "' " +
+                                arguments + " >stdout 2>&1";
+    const int status = std::system(command.c_str());
+    return {dir.read("stdout"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// One dataset directory: the results table, a QFAM table when `emp1` is given,
+// and a run-info.txt when `command` is.
+void dataset(const temp_dir& dir, const std::string& name, const std::string& upper, const std::string& lower,
+             const std::string& two_sided, const std::string& emp1, const std::string& command) {
+    std::filesystem::create_directories(dir.path() / name);
+    dir.write(name + "/results.pvalues.tsv", results_table(upper, lower, two_sided));
+    if (!emp1.empty())
+        dir.write(name + "/qfam.qfam.within.perm",
+                  " CHR SNP EMP1 NP\n 20 rs1 " + emp1 + " 10000\n 20 rs2 0.5 10000\n");
+    if (!command.empty())
+        dir.write(name + "/run-info.txt", "hapshare-simulate run\n\ncommand (regenerates these files):\n  "
+                                          "hapshare-simulate " + command + "\n");
+}
+
+// Windows of the bundled panel whose effect SNP (marker 6 of 12) has a best
+// proxy below 0.5 and above 0.8, as the expected table says.
+const std::string weak = "--markers 12 --start 20 --effect-marker 6";
+const std::string strong = "--markers 12 --start 100 --effect-marker 6";
+
+TEST(ValidateSummary, WholeProgramOnHandMadeDatasets) {
+    const simulate::haplotype_panel panel = simulate::read_panel(simulate::default_panel_path());
+    const auto proxy = [&](int start) {
+        simulate::simulate_options o;
+        o.marker_count = 12;
+        o.effect_marker = 6;
+        return simulate::best_written_proxy(panel, start + 4, simulate::written_marker_snps(o, start - 1)).r_squared;
+    };
+    ASSERT_LT(proxy(20), 0.5);
+    ASSERT_GE(proxy(100), 0.8);
+
+    temp_dir dir;
+    // Null: two of four at or below 0.05 two-sided (0.05 itself counts), one at or below 0.01.
+    dataset(dir, "null/1", "0.010000", "0.990000", "0.020000", "0.004", "--seed 1 --effect 0");
+    dataset(dir, "null/2", "0.600000", "0.025000", "0.050000", "0.2", "");
+    dataset(dir, "null/3", "0.300000", "0.700000", "0.600000", "0.05", "");
+    dataset(dir, "null/4", "0.005000", "0.990000", "0.010000", "0.0001", "");
+    dataset(dir, "plus/1", "0.001000", "0.999000", "0.002000", "0.001", weak + " --effect 0.4");
+    dataset(dir, "plus/2", "0.200000", "0.800000", "0.400000", "0.03", strong + " --effect 0.4");
+    dataset(dir, "minus/1", "0.999000", "0.001000", "0.002000", "0.001", weak + " --effect -0.4");
+    dataset(dir, "minus/2", "0.990000", "0.010000", "0.020000", "0.5", strong + " --effect -0.4");
+
+    const program_result r =
+        run_summary(dir, "--null null --power 'typed' plus --power 'typed' minus --r2-cuts 0.5,0.8");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "Calibration: 4 datasets without an effect. Rates of p ≤ α for the overall p-values, exact "
+              "(Clopper–Pearson) 95% intervals, and whether the count lies in the central 95% range of Binomial(4, "
+              "α).\n\n"
+              "| overall p-value | p ≤ 0.05 | rate (95% CI) | in 0–1? | p ≤ 0.01 | rate (95% CI) | in 0–1? |\n"
+              "|---|---|---|---|---|---|---|\n"
+              "| hapshare upper | 2 | 0.500 (0.068–0.932) | no | 2 | 0.500 (0.068–0.932) | no |\n"
+              "| hapshare lower | 1 | 0.250 (0.006–0.806) | yes | 0 | 0.000 (0.000–0.602) | yes |\n"
+              "| hapshare two-sided | 3 | 0.750 (0.194–0.994) | no | 1 | 0.250 (0.006–0.806) | yes |\n"
+              "| PLINK QFAM, min(1, 2 × smallest EMP1) | 2 | 0.500 (0.068–0.932) | no | 2 | 0.500 (0.068–0.932) | "
+              "no |\n"
+              "\n"
+              "Power at α = 0.05: the share of datasets whose overall p-value is at most 0.05, with exact 95% "
+              "intervals.\n\n"
+              "| scenario | effect per ALT allele | datasets | hapshare upper | hapshare lower | hapshare two-sided | "
+              "PLINK QFAM, min(1, 2 × smallest EMP1) |\n"
+              "|---|---|---|---|---|---|---|\n"
+              "| typed | +0.4 | 2 | 0.500 (0.013–0.987) | 0.000 (0.000–0.842) | 0.500 (0.013–0.987) | 0.500 "
+              "(0.013–0.987) |\n"
+              "| typed | -0.4 | 2 | 0.000 (0.000–0.842) | 1.000 (0.158–1.000) | 1.000 (0.158–1.000) | 0.500 "
+              "(0.013–0.987) |\n"
+              "\nDirection of the effect:\n\n"
+              "- typed: hapshare two-sided power 0.500 (0.013–0.987) at +0.4, 1.000 (0.158–1.000) at -0.4: the "
+              "intervals overlap.\n"
+              "\nPower at α = 0.05 by the effect SNP's largest r² (in the panel) with a typed marker other than "
+              "itself; datasets (distinct effect SNPs).\n\n"
+              "| scenario | effect per ALT allele | largest r² | datasets | hapshare two-sided | PLINK QFAM |\n"
+              "|---|---|---|---|---|---|\n"
+              "| typed | +0.4 | < 0.5 | 1 (1) | 1.000 (0.025–1.000) | 1.000 (0.025–1.000) |\n"
+              "| typed | +0.4 | 0.5 to < 0.8 | 0 (0) | – | – |\n"
+              "| typed | +0.4 | ≥ 0.8 | 1 (1) | 0.000 (0.000–0.975) | 0.000 (0.000–0.975) |\n"
+              "| typed | -0.4 | < 0.5 | 1 (1) | 1.000 (0.025–1.000) | 1.000 (0.025–1.000) |\n"
+              "| typed | -0.4 | 0.5 to < 0.8 | 0 (0) | – | – |\n"
+              "| typed | -0.4 | ≥ 0.8 | 1 (1) | 1.000 (0.025–1.000) | 0.000 (0.000–0.975) |\n");
+}
+
+TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
+    temp_dir dir;
+    dataset(dir, "mixed/a", "0.1", "0.9", "0.2", "", weak + " --effect 0.4");
+    dataset(dir, "mixed/b", "0.1", "0.9", "0.2", "", weak + " --effect -0.4");
+    dataset(dir, "partial/a", "0.1", "0.9", "0.2", "0.01", "");
+    dataset(dir, "partial/b", "0.1", "0.9", "0.2", "", "");
+    dataset(dir, "effect/a", "0.1", "0.9", "0.2", "", weak + " --effect 0.4");
+    dataset(dir, "noinfo/a", "0.1", "0.9", "0.2", "", "");
+    std::filesystem::create_directories(dir.path() / "empty");
+    dir.write("empty/.keep", "");
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"--power x mixed", 1, "mixed mixes effects: mixed/a has 0.4, mixed/b has -0.4\n"},
+        {"--null partial", 1, "partial: partial/b has no qfam.qfam.within.perm, while others in the group have one\n"},
+        {"--null effect", 1, "effect: a null dataset has an effect (0.4 in effect/a)\n"},
+        {"--power x noinfo", 1, "noinfo/a/run-info.txt is missing: a power dataset's effect is read from it\n"},
+        {"--null empty", 1, "empty holds no dataset directories\n"},
+        {"", 2, "hapshare-validate-summary: name datasets with --null DIR or --power LABEL DIR (see --help)\n"},
+        {"--power x", 2, "hapshare-validate-summary: --power needs two values (see --help)\n"},
+        {"--nul x", 2, "hapshare-validate-summary: unknown option \"--nul\" (see --help)\n"},
+    };
+    for (const auto& [arguments, status, message] : cases) {
+        const program_result r = run_summary(dir, arguments);
+        EXPECT_EQ(r.status, status) << arguments;
+        EXPECT_EQ(r.out, message) << arguments;
+    }
+}
+
+}  // namespace
+}  // namespace hapshare::validate

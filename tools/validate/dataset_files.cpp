@@ -1,0 +1,102 @@
+#include "validate/dataset_files.h"
+
+#include <algorithm>
+
+#include "driver/text_input.h"
+#include "numeric/run_stop.h"
+
+namespace hapshare::validate {
+
+namespace {
+
+std::string contents_of(const std::string& path) {
+    std::string contents;
+    if (!read_whole_file(path, contents)) stop_run("can't open " + path + " for reading\n", 1);
+    return contents;
+}
+
+// Tab-separated fields of a line; empty fields kept.
+std::vector<std::string_view> tab_fields(std::string_view line) {
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab - from));
+        if (tab == std::string_view::npos) return fields;
+        from = tab + 1;
+    }
+}
+
+double probability(const std::string& path, int line, std::string_view word, const char* column) {
+    double value = 0;
+    if (!parse_real(word, value) || !(value >= 0 && value <= 1))
+        input_error(path, line, std::string("expected a p-value in column ") + column + ", found " + quoted(word));
+    return value;
+}
+
+}  // namespace
+
+overall_pvalues read_results_table(const std::string& path) {
+    const std::string contents = contents_of(path);
+    text_cursor cursor{contents};
+    if (current_line(cursor) != "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided")
+        input_error(path, 1, "expected the header marker, position, statistic, p_upper, p_lower, p_two_sided");
+    overall_pvalues result;
+    bool overall_seen = false;
+    for (skip_lines(cursor, 1); !at_end(cursor); skip_lines(cursor, 1)) {
+        const std::vector<std::string_view> f = tab_fields(current_line(cursor));
+        if (overall_seen) input_error(path, cursor.line, "expected nothing after the overall row");
+        if (f.size() != 6) input_error(path, cursor.line, "expected 6 tab-separated fields, found " + std::to_string(f.size()));
+        if (f[0] == "overall") {
+            result.upper = probability(path, cursor.line, f[3], "p_upper");
+            result.lower = probability(path, cursor.line, f[4], "p_lower");
+            result.two_sided = probability(path, cursor.line, f[5], "p_two_sided");
+            overall_seen = true;
+        } else {
+            int marker = 0;
+            if (!parse_int(f[0], marker) || marker != result.markers + 1)
+                input_error(path, cursor.line,
+                            "expected marker " + std::to_string(result.markers + 1) + " or overall, found " + quoted(f[0]));
+            ++result.markers;
+        }
+    }
+    if (!overall_seen) input_error(path, cursor.line, "expected the overall row; the table ends before it");
+    return result;
+}
+
+qfam_pvalues read_qfam_table(const std::string& path) {
+    const std::string contents = contents_of(path);
+    text_cursor cursor{contents};
+    const std::vector<std::string_view> header = split_words(current_line(cursor));
+    if (header.size() < 3 || header[2] != "EMP1") input_error(path, 1, "expected a PLINK header with EMP1 as column 3");
+    qfam_pvalues result;
+    for (skip_lines(cursor, 1); !at_end(cursor); skip_lines(cursor, 1)) {
+        const std::vector<std::string_view> w = split_words(current_line(cursor));
+        if (w.empty()) continue;
+        if (w.size() != header.size())
+            input_error(path, cursor.line,
+                        "expected " + std::to_string(header.size()) + " fields, found " + std::to_string(w.size()));
+        ++result.markers;
+        if (w[2] == "NA") continue;
+        result.smallest_emp1 = std::min(result.smallest_emp1, probability(path, cursor.line, w[2], "EMP1"));
+        result.tested = true;
+    }
+    if (result.markers == 0) input_error(path, cursor.line, "expected a row for each SNP, found none");
+    return result;
+}
+
+double qfam_region_pvalue(const qfam_pvalues& qfam) {
+    return qfam.tested ? std::min(1.0, qfam.markers * qfam.smallest_emp1) : 1.0;
+}
+
+std::vector<std::string> read_recorded_command(const std::string& path) {
+    const std::string contents = contents_of(path);
+    for (text_cursor cursor{contents}; !at_end(cursor); skip_lines(cursor, 1)) {
+        const std::vector<std::string_view> w = split_words(current_line(cursor));
+        if (w.size() > 1 && w[0] == "hapshare-simulate" && w[1].substr(0, 2) == "--")
+            return {w.begin() + 1, w.end()};
+    }
+    stop_run(path + ": no hapshare-simulate command line found\n", 1);
+}
+
+}  // namespace hapshare::validate
