@@ -4,8 +4,8 @@
 # bundled 1000 Genomes chromosome 20 panel.
 #
 # Usage: bench/validate.sh [--null N] [--power N] [--jobs J] [--effect B]
-#   --null N    datasets without an effect (default 1000)
-#   --power N   datasets in each of the four power scenarios (default 500)
+#   --null N    datasets without an effect (default 4000)
+#   --power N   datasets in each of the four power scenarios (default 2000)
 #   --jobs J    datasets run at once (default 2)
 #   --effect B  trait shift per ALT allele in the power scenarios, run as +B and
 #               -B on the same seeds (default 0.4; the noise SD is 1)
@@ -25,13 +25,14 @@
 # apt-get when missing and the script runs as root; without it the QFAM
 # columns are left out.
 #
-# Writes the datasets under build/validate/data (bulky files removed:
-# run-info.txt in each regenerates them) and the report to
-# build/validate/report.md, which it also prints.
+# Writes the datasets under build/validate/data (only the files the summary
+# reads are kept: run-info.txt in each regenerates the rest) and the report to
+# build/validate/report.md, which it also prints. At the defaults it takes
+# about 8 minutes with 2 jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-null_count=1000 power_count=500 jobs=2 effect=0.4
+null_count=4000 power_count=2000 jobs=2 effect=0.4
 while [ $# -gt 0 ]; do
     case $1 in
         --null) null_count=$2 ;;
@@ -84,7 +85,9 @@ run_one() {  # SCENARIO_DIR OPTION... SEED
         (cd "$dir" && plink1.9 --file plink --qfam mperm=10000 --seed "$seed" --threads 1 --memory 256 \
             --out qfam >/dev/null 2>&1) || fail plink1.9 qfam.log
     fi
-    rm -f "$dir/families.txt" "$dir/plink.ped" "$dir/results.txt" "$dir/hapshare.log" "$dir/simulate.log"
+    # What the summary reads stays: results.pvalues.tsv, qfam.qfam.within.perm, run-info.txt.
+    rm -f "$dir"/{parameters,families.txt,plink.ped,plink.map,results.txt,hapshare.log,simulate.log} \
+        "$dir"/qfam.{log,qfam.within}
 }
 export -f run_one
 export root use_plink
