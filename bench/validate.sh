@@ -4,7 +4,7 @@
 # bundled 1000 Genomes chromosome 20 panel.
 #
 # Usage: bench/validate.sh [--null N] [--power N] [--jobs J] [--effect B]
-#   --null N    datasets without an effect (default 4000)
+#   --null N    datasets without an effect (default 20000)
 #   --power N   datasets in each of the four power scenarios (default 2000)
 #   --jobs J    datasets run at once (default 2)
 #   --effect B  trait shift per ALT allele in the power scenarios, run as +B and
@@ -32,7 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-null_count=4000 power_count=2000 jobs=2 effect=0.4
+null_count=20000 power_count=2000 jobs=2 effect=0.4
 while [ $# -gt 0 ]; do
     case $1 in
         --null) null_count=$2 ;;

@@ -311,8 +311,8 @@ std::vector<std::string> recorded_command(const std::string& run_info) {
 // A hidden effect marker is the same simulation as a written one with its
 // columns taken out afterwards: the same founders, children and traits.
 TEST(Simulate, HiddenEffectMarkerShapesTheTraitButIsWrittenNowhere) {
-    const std::vector<std::string> words = {"--seed", "4",     "--families", "30",       "--markers", "13",
-                                            "--start", "100", "--effect-marker", "7", "--effect", "0.8"};
+    const std::vector<std::string> words = {"--seed",  "4",   "--families",      "30", "--markers", "13",
+                                            "--start", "100", "--effect-marker", "7",  "--effect",  "0.8"};
     temp_dir typed, hidden;
     generate(typed.path(), words);
     std::vector<std::string> hide = words;
@@ -324,7 +324,8 @@ TEST(Simulate, HiddenEffectMarkerShapesTheTraitButIsWrittenNowhere) {
     const auto without_marker_7 = [](std::vector<std::vector<std::string>> lines, std::size_t first_allele) {
         for (auto& line : lines)
             if (line.size() > first_allele + 13)
-                line.erase(line.begin() + static_cast<long>(first_allele + 12), line.begin() + static_cast<long>(first_allele + 14));
+                line.erase(line.begin() + static_cast<long>(first_allele + 12),
+                           line.begin() + static_cast<long>(first_allele + 14));
         return lines;
     };
     auto typed_pedigree = without_marker_7(words_by_line(typed.read("families.txt")), 5);
@@ -354,10 +355,9 @@ TEST(Simulate, EffectMinFrequencyChoosesACommonEffectSnpReproducibly) {
     for (const std::string seed : {"1", "2", "3", "4", "5", "6"}) {
         SCOPED_TRACE("seed " + seed);
         temp_dir dir, again;
-        const simulated_dataset data =
-            generate(dir.path(), {"--seed", seed, "--families", "5", "--markers", "13", "--effect-marker", "7",
-                                  "--effect", "0.4", "--hide-effect-marker", "--effect-min-frequency", "0.3",
-                                  "--missing", "0.05"});
+        const simulated_dataset data = generate(
+            dir.path(), {"--seed", seed, "--families", "5", "--markers", "13", "--effect-marker", "7", "--effect",
+                         "0.4", "--hide-effect-marker", "--effect-min-frequency", "0.3", "--missing", "0.05"});
         const double f = alt_frequency(bundled_panel(), data.effect_snp);
         EXPECT_GE(f, 0.3);
         EXPECT_LE(f, 0.7);
@@ -446,8 +446,8 @@ TEST(SimulatePanel, AltFrequencyAndRSquared) {
     EXPECT_EQ(alt_frequency(panel, 0), 0.5);
     EXPECT_EQ(alt_frequency(panel, 3), 0.25);
     EXPECT_EQ(alt_frequency(panel, 4), 0);
-    const std::vector<std::tuple<int, int, double>> pairs = {
-        {0, 0, 1}, {0, 1, 1}, {0, 2, 0}, {0, 3, 1.0 / 3}, {3, 0, 1.0 / 3}, {0, 4, 0}, {4, 4, 0}};
+    const std::vector<std::tuple<int, int, double>> pairs = {{0, 0, 1},       {0, 1, 1}, {0, 2, 0}, {0, 3, 1.0 / 3},
+                                                             {3, 0, 1.0 / 3}, {0, 4, 0}, {4, 4, 0}};
     for (const auto& [a, b, r2] : pairs) EXPECT_DOUBLE_EQ(r_squared(panel, a, b), r2) << a << " " << b;
 }
 

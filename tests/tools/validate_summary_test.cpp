@@ -1,10 +1,9 @@
 // The calibration and power summary: exact binomial intervals and ranges,
 // the tables it reads, and the whole program on small hand-made datasets.
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -135,8 +134,8 @@ struct program_result {
 };
 
 program_result run_summary(const temp_dir& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" HAPSHARE_VALIDATE_SUMMARY_BINARY "' " +
-                                arguments + " >stdout 2>&1";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" HAPSHARE_VALIDATE_SUMMARY_BINARY "' " + arguments + " >stdout 2>&1";
     const int status = std::system(command.c_str());
     return {dir.read("stdout"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
@@ -148,11 +147,12 @@ void dataset(const temp_dir& dir, const std::string& name, const std::string& up
     std::filesystem::create_directories(dir.path() / name);
     dir.write(name + "/results.pvalues.tsv", results_table(upper, lower, two_sided));
     if (!emp1.empty())
-        dir.write(name + "/qfam.qfam.within.perm",
-                  " CHR SNP EMP1 NP\n 20 rs1 " + emp1 + " 10000\n 20 rs2 0.5 10000\n");
+        dir.write(name + "/qfam.qfam.within.perm", " CHR SNP EMP1 NP\n 20 rs1 " + emp1 + " 10000\n 20 rs2 0.5 10000\n");
     if (!command.empty())
-        dir.write(name + "/run-info.txt", "hapshare-simulate run\n\ncommand (regenerates these files):\n  "
-                                          "hapshare-simulate " + command + "\n");
+        dir.write(name + "/run-info.txt",
+                  "hapshare-simulate run\n\ncommand (regenerates these files):\n  "
+                  "hapshare-simulate " +
+                      command + "\n");
 }
 
 // Windows of the bundled panel whose effect SNP (marker 6 of 12) has a best

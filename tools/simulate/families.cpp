@@ -163,7 +163,8 @@ simulated_dataset simulate_families(const simulate_options& o, const haplotype_p
         }
         for (simulated_person& child : kids) family.persons.push_back(std::move(child));
         if (hidden >= 0) {
-            for (int k = 0; k < 2; ++k) hidden_alt += family.persons[k].allele_a[hidden] + family.persons[k].allele_b[hidden];
+            for (int k = 0; k < 2; ++k)
+                hidden_alt += family.persons[k].allele_a[hidden] + family.persons[k].allele_b[hidden];
             drop_marker(family, hidden);
         }
         for (simulated_person& person : family.persons) drop_alleles(missing, o, person, data);

@@ -24,9 +24,9 @@ struct simulated_family {
 };
 
 struct simulated_dataset {
-    int first_snp = 0;    // 0-based panel index of the window's first SNP
-    int window_size = 0;  // SNPs simulated: the written markers and a hidden effect marker
-    int marker_count = 0;  // markers written
+    int first_snp = 0;             // 0-based panel index of the window's first SNP
+    int window_size = 0;           // SNPs simulated: the written markers and a hidden effect marker
+    int marker_count = 0;          // markers written
     std::vector<int> marker_snps;  // 0-based panel index of each written marker
     bool start_chosen_by_seed = false;
     int eligible_windows = 0;  // windows the seed could choose from

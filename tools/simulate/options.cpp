@@ -193,9 +193,7 @@ void check_combination(const simulate_options& o) {
 
 std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
 
-void usage_fault(const std::string& what) {
-    stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status);
-}
+void usage_fault(const std::string& what) { stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status); }
 
 simulate_options parse_options(const std::vector<std::string>& words) {
     simulate_options o;

@@ -44,17 +44,18 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 std::string hidden_effect_text(const haplotype_panel& panel, const simulated_dataset& data) {
     const panel_snp& snp = panel.snps[static_cast<std::size_t>(data.effect_snp)];
     const int before = data.effect_snp - data.first_snp;  // written markers ahead of it
-    std::string where = before == 0 ? "before written marker 1"
-                        : before == data.marker_count
-                            ? "after written marker " + std::to_string(data.marker_count)
-                            : "between written markers " + std::to_string(before) + " and " + std::to_string(before + 1);
+    std::string where = before == 0                   ? "before written marker 1"
+                        : before == data.marker_count ? "after written marker " + std::to_string(data.marker_count)
+                                                      : "between written markers " + std::to_string(before) + " and " +
+                                                            std::to_string(before + 1);
     const best_proxy proxy = best_written_proxy(panel, data.effect_snp, data.marker_snps);
     std::string t = "\nhidden effect SNP (simulated, written in no file): panel SNP " +
                     std::to_string(data.effect_snp + 1) + ", " + snp.id + " at " + std::to_string(snp.base_pair) +
                     ", REF " + snp.ref + ", ALT " + snp.alt + ", " + where + "\n";
     t += "  ALT frequency " + format("%.3f", alt_frequency(panel, data.effect_snp)) + " in the panel, " +
-         format("%.3f", data.hidden_founder_alt_frequency) + " in the founders; largest panel r² with a written marker " +
-         format("%.3f", proxy.r_squared) + " (marker " + std::to_string(proxy.marker) + ")\n";
+         format("%.3f", data.hidden_founder_alt_frequency) +
+         " in the founders; largest panel r² with a written marker " + format("%.3f", proxy.r_squared) + " (marker " +
+         std::to_string(proxy.marker) + ")\n";
     return t;
 }
 
@@ -192,7 +193,8 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
     if (data.effect_hidden)
         t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at the hidden effect SNP)";
     else if (o.effect_marker > 0)
-        t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
+        t +=
+            " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
     t += " + " + shortest_real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
     t += "families: " + std::to_string(data.families.size()) + "; children: " + std::to_string(children) +
          "; person lines: " + std::to_string(persons) + "\n";

@@ -46,7 +46,8 @@ overall_pvalues read_results_table(const std::string& path) {
     for (skip_lines(cursor, 1); !at_end(cursor); skip_lines(cursor, 1)) {
         const std::vector<std::string_view> f = tab_fields(current_line(cursor));
         if (overall_seen) input_error(path, cursor.line, "expected nothing after the overall row");
-        if (f.size() != 6) input_error(path, cursor.line, "expected 6 tab-separated fields, found " + std::to_string(f.size()));
+        if (f.size() != 6)
+            input_error(path, cursor.line, "expected 6 tab-separated fields, found " + std::to_string(f.size()));
         if (f[0] == "overall") {
             result.upper = probability(path, cursor.line, f[3], "p_upper");
             result.lower = probability(path, cursor.line, f[4], "p_lower");
@@ -55,8 +56,9 @@ overall_pvalues read_results_table(const std::string& path) {
         } else {
             int marker = 0;
             if (!parse_int(f[0], marker) || marker != result.markers + 1)
-                input_error(path, cursor.line,
-                            "expected marker " + std::to_string(result.markers + 1) + " or overall, found " + quoted(f[0]));
+                input_error(
+                    path, cursor.line,
+                    "expected marker " + std::to_string(result.markers + 1) + " or overall, found " + quoted(f[0]));
             ++result.markers;
         }
     }
@@ -93,8 +95,7 @@ std::vector<std::string> read_recorded_command(const std::string& path) {
     const std::string contents = contents_of(path);
     for (text_cursor cursor{contents}; !at_end(cursor); skip_lines(cursor, 1)) {
         const std::vector<std::string_view> w = split_words(current_line(cursor));
-        if (w.size() > 1 && w[0] == "hapshare-simulate" && w[1].substr(0, 2) == "--")
-            return {w.begin() + 1, w.end()};
+        if (w.size() > 1 && w[0] == "hapshare-simulate" && w[1].substr(0, 2) == "--") return {w.begin() + 1, w.end()};
     }
     stop_run(path + ": no hapshare-simulate command line found\n", 1);
 }

@@ -45,8 +45,8 @@ std::vector<double> r_squared_cuts(const std::string& list) {
         double cut = 0;
         if (!hapshare::parse_real(std::string_view(list).substr(from, comma - from), cut) || !(cut > 0 && cut <= 1) ||
             (!cuts.empty() && cut <= cuts.back()))
-            bad_usage("--r2-cuts takes increasing numbers above 0 and at most 1, separated by commas, found \"" +
-                      list + "\"");
+            bad_usage("--r2-cuts takes increasing numbers above 0 and at most 1, separated by commas, found \"" + list +
+                      "\"");
         cuts.push_back(cut);
         from = comma + 1;
     }

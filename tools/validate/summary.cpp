@@ -119,6 +119,27 @@ dataset_result read_dataset(const fs::path& dir, bool power, const simulate::hap
     return d;
 }
 
+// "B at +0.4, C at -0.4 (exact McNemar p = P)" over the datasets whose
+// directory names match in both groups; empty when they do not all match.
+std::string paired_text(const dataset_group& a, const dataset_group& b, const pick& value) {
+    constexpr double alpha = 0.05;
+    if (a.datasets.size() != b.datasets.size()) return "";
+    std::map<std::string, const dataset_result*> by_name;
+    for (const dataset_result& d : b.datasets) by_name[fs::path(d.dir).filename().string()] = &d;
+    int only_a = 0, only_b = 0;
+    for (const dataset_result& d : a.datasets) {
+        const auto it = by_name.find(fs::path(d.dir).filename().string());
+        if (it == by_name.end()) return "";
+        const bool in_a = value(d) <= alpha, in_b = value(*it->second) <= alpha;
+        only_a += in_a && !in_b;
+        only_b += in_b && !in_a;
+    }
+    const int discordant = only_a + only_b;
+    const double p = std::min(1.0, 2 * binomial_at_most(std::min(only_a, only_b), discordant, 0.5));
+    return std::to_string(only_a) + " at " + effect_text(a.effect) + ", " + std::to_string(only_b) + " at " +
+           effect_text(b.effect) + " (exact McNemar p = " + format("%.3f", p) + ")";
+}
+
 }  // namespace
 
 dataset_group read_group(const std::string& label, const std::string& dir, const simulate::haplotype_panel* panel) {
@@ -149,9 +170,9 @@ dataset_group read_group(const std::string& label, const std::string& dir, const
                      1);
     }
     if (!power && group.effect != 0)
-        stop_run(dir + ": a null dataset has an effect (" + shortest_real_text(group.effect) + " in " + first.dir +
-                     ")\n",
-                 1);
+        stop_run(
+            dir + ": a null dataset has an effect (" + shortest_real_text(group.effect) + " in " + first.dir + ")\n",
+            1);
     return group;
 }
 
@@ -221,7 +242,17 @@ std::string power_tables(const std::vector<dataset_group>& groups, const std::ve
         directions += "- " + label + ": hapshare two-sided power " + rate_text(x[0], n[0]) + " at " +
                       effect_text(pair[0]->effect) + ", " + rate_text(x[1], n[1]) + " at " +
                       effect_text(pair[1]->effect) + ": the intervals " + (overlap ? "overlap" : "do not overlap") +
-                      ".\n";
+                      ".";
+        // Datasets of the same name share their seed: the same windows,
+        // founders and noise, only the effect's sign differs.
+        const std::string hapshare_pairs = paired_text(*pair[0], *pair[1], two_sided);
+        if (!hapshare_pairs.empty()) {
+            directions += " Paired by seed, datasets significant in one direction only: " + hapshare_pairs;
+            if (qfam && pair[0]->has_qfam && pair[1]->has_qfam)
+                directions += "; PLINK QFAM " + paired_text(*pair[0], *pair[1], kinds[3].value);
+            directions += ".";
+        }
+        directions += "\n";
     }
     if (!directions.empty()) t += "\nDirection of the effect:\n\n" + directions;
 

@@ -26,8 +26,8 @@ struct dataset_group {
     std::string label;
     std::string dir;
     std::vector<dataset_result> datasets;  // in the order of their directory names
-    double effect = 0;      // the same in every dataset
-    bool has_qfam = false;  // in every dataset
+    double effect = 0;                     // the same in every dataset
+    bool has_qfam = false;                 // in every dataset
 };
 
 // Every subdirectory of `dir` is a dataset: results.pvalues.tsv is required,
