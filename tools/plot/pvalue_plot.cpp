@@ -227,7 +227,9 @@ std::string pvalue_plot_svg(const plot_inputs& inputs) {
     };
     const double overall_value = table ? table->overall.two_sided : inputs.results.overall_pvalue;
     std::vector<plotted_pvalue> tail(static_cast<std::size_t>(m)), other(static_cast<std::size_t>(m));
-    const plotted_pvalue overall = plot_height(overall_value, r);
+    plotted_pvalue overall = plot_height(overall_value, r);
+    // A two-sided 0 doubles a tail below 1/(2R): the smallest non-zero value it stands for is 1/R.
+    if (table && overall.at_floor) overall.height = std::log10(static_cast<double>(r));
     const double threshold = -std::log10(0.05);
     double top = std::max(threshold, overall.height);
     bool any_floor = overall.at_floor;
@@ -257,7 +259,10 @@ std::string pvalue_plot_svg(const plot_inputs& inputs) {
     add_level(canvas, f.y(threshold), threshold_colour, "6,4", "p = 0.05", false);
     const std::string overall_name = table ? "overall two-sided p" : "overall p";
     add_level(canvas, f.y(overall.height), table ? two_sided_colour : tail_colour, "7,3,2,3",
-              overall_name + (overall.at_floor ? " = 0, drawn at 1/(2R)" : " = " + short_pvalue(overall_value)), true);
+              overall_name + (!overall.at_floor ? " = " + short_pvalue(overall_value)
+                              : table           ? " = 0, drawn at 1/R"
+                                                : " = 0, drawn at 1/(2R)"),
+              true);
 
     const std::string floor_at = "drawn at 1/(2R) = " + short_pvalue(1.0 / (2.0 * r));
     for (int series = 1; series >= 0; --series) {  // the test's tail on top
