@@ -124,7 +124,7 @@ TEST(PvalueChart, MarksTheFloorAndShowsTheOtherTailOnHover) {
 TEST(PvalueChart, WithTheTableTheLowerTailAndTheLevelComeFromIt) {
     plot_inputs inputs = fixture_inputs();
     // Marker 2's lower tail unlike 1 - p shows that the chart takes the table's.
-    inputs.table = pvalue_table{"results.pvalues.tsv", {0.6, -0.4}, {{0, 1, 0}, {0.875, 0.25, 0.5}}, {0, 0.5, 0}};
+    inputs.table = pvalue_table{{0.6, -0.4}, {{0, 1, 0}, {0.875, 0.25, 0.5}}, {0, 0.5, 0}};
     const std::string svg = pvalue_plot_svg(inputs);
     EXPECT_EQ(count_of(svg, "<title>marker 2 at 150,000 bp: lower p = 0.25, \u2212log\u2081\u2080(lower p) = 0.60; "
                             "upper p = 0.875, two-sided p = 0.5</title>"),

@@ -51,7 +51,7 @@ TEST(PlotTable, ATableThatFitsGivesBothTailsAndTheTwoSidedLevel) {
     dir.write("results.pvalues.tsv", joined(fixture_table_lines()));
     const command_result run = run_plot({dir.path().string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, with_dir("wrote DIR/results.pvalues.svg (2 markers; both tails from DIR/results.pvalues.tsv)\n"
+    EXPECT_EQ(run.out, with_dir("wrote DIR/results.pvalues.svg (2 markers)\n"
                                 "wrote DIR/results.haplotypes.svg (3 haplotypes)\n",
                                 dir.path().string()));
     const std::string svg = dir.read("results.pvalues.svg");

@@ -143,8 +143,7 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         write_text_file(frequency_path, frequency_plot_svg(inputs));
         const int markers = inputs.results.marker_count;
         const std::size_t haplotypes = inputs.results.haplotypes.size();
-        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker" : " markers")
-            << (inputs.table ? "; both tails from " + inputs.table->path : std::string()) << ")\n";
+        out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n");
         out << "wrote " << frequency_path << " (" << haplotypes
             << (haplotypes == 1 ? " haplotype)\n" : " haplotypes)\n");
         return 0;

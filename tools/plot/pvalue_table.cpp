@@ -114,7 +114,6 @@ pvalue_table parse_pvalue_table(const std::string& path, const std::string& text
     const int m = params.marker_count;
     const std::string of_m = " of " + std::to_string(m);
     pvalue_table table;
-    table.path = path;
     for (int i = 1; i <= m; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);
         const std::string of = "of marker " + std::to_string(i);

@@ -18,7 +18,6 @@ struct tail_pvalues {
 };
 
 struct pvalue_table {
-    std::string path;
     std::vector<double> statistic;     // observed statistic of marker i at [i - 1]
     std::vector<tail_pvalues> marker;  // marker i at [i - 1]
     tail_pvalues overall;              // the lower tail from the minimum over markers: not 1 - upper
