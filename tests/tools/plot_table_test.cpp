@@ -219,3 +219,26 @@ TEST(PlotTable, TwoSidedRuleAllowsTheRoundingOfEachValue) {
 
 }  // namespace
 }  // namespace hapshare::plot
+
+namespace hapshare::plot {
+namespace {
+
+// The real program's table, not a hand-written one: hapshare on the bundled
+// example, then the plot, which must accept the table and draw its two-sided
+// overall value (twice the printed upper tail, 0.012).
+TEST(PlotTable, DrawsTheTableTheProgramWrites) {
+    temp_dir dir;
+    const std::filesystem::path examples = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "examples";
+    for (const char* name : {"parameters", "families.txt"}) dir.write(name, read_file(examples / name));
+    const auto run = hapshare::testing::run_program(dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(dir.exists("results.pvalues.tsv"));
+    const command_result plot = run_plot({dir.path().string()});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    const std::string svg = dir.read("results.pvalues.svg");
+    EXPECT_EQ(count_of(svg, ">overall two-sided p = 0.024</text>"), 2);
+    EXPECT_EQ(count_of(svg, ">overall lower p = 0.982</text>"), 1);
+}
+
+}  // namespace
+}  // namespace hapshare::plot
