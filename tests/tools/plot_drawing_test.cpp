@@ -121,6 +121,19 @@ TEST(PvalueChart, MarksTheFloorAndShowsTheOtherTailOnHover) {
     EXPECT_EQ(count_of(pvalue_plot_svg(inputs), "drawn at 1/(2R)"), 0);
 }
 
+TEST(PvalueChart, WithTheTableTheLowerTailAndTheLevelComeFromIt) {
+    plot_inputs inputs = fixture_inputs();
+    // Marker 2's lower tail unlike 1 - p shows that the chart takes the table's.
+    inputs.table = pvalue_table{{0.6, -0.4}, {{0, 1, 0}, {0.875, 0.25, 0.5}}, {0, 0.5, 0}};
+    const std::string svg = pvalue_plot_svg(inputs);
+    EXPECT_EQ(count_of(svg, "<title>marker 2 at 150,000 bp: lower p = 0.25, \u2212log\u2081\u2080(lower p) = 0.60; "
+                            "upper p = 0.875, two-sided p = 0.5</title>"),
+              1);
+    // A two-sided 0 stands for a value below 1/R, not 1/(2R).
+    EXPECT_EQ(count_of(svg, ">overall two-sided p = 0, drawn at 1/R</text>"), 1);
+    EXPECT_EQ(count_of(svg, ">overall two-sided p = 0</text>"), 1);
+}
+
 TEST(FrequencyChart, OneBarPerHaplotypeInReportOrder) {
     const std::string svg = frequency_plot_svg(fixture_inputs());
     EXPECT_EQ(count_of(svg, "<rect x="), 3);

@@ -39,6 +39,16 @@ inline const std::string fixture_results =
     "2th marker  0.875000\n"
     "Overall     0.125000\n";
 
+// The results table of that run, as hapshare writes it beside results.txt.
+// The overall lower tail comes from the minimum over markers, so it is not
+// 1 - 0.125.
+inline std::vector<std::string> fixture_table_lines() {
+    return {"marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided",
+            "1\t100000\t0.61237243569579447\t0.000000\t1.000000\t0.000000",
+            "2\t150000\t-0.40824829046386302\t0.875000\t0.125000\t0.250000",
+            "overall\t\t\t0.125000\t0.375000\t0.250000"};
+}
+
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";

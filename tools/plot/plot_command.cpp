@@ -19,9 +19,14 @@ constexpr const char* usage_text =
     "Draws a finished hapshare run: a regional plot of -log10 p of every marker\n"
     "against its position (PREFIX.pvalues.svg), and a bar chart of the haplotype\n"
     "frequencies of the report (PREFIX.haplotypes.svg).\n"
+    "Both tails are drawn: the upper one (the output file's p-values; high-trait\n"
+    "children share more around the marker) and the lower one (they share less).\n"
+    "The lower tail and the two-sided p-values come from the run's results table\n"
+    "beside the output file; the overall two-sided p-value, drawn as a line, is\n"
+    "the one to read when no direction was chosen in advance. A run without the\n"
+    "table is drawn with 1 - p as the other tail and the overall upper p-value.\n"
     "A p-value of 0 (no replicate reached the observed statistic) is drawn at\n"
-    "1/(2R) as an open triangle; 1 - p, the other tail, is drawn as well, so that\n"
-    "an effect in the opposite direction shows. Hovering a point names its marker.\n"
+    "1/(2R) as an open triangle. Hovering a point gives its marker and p-values.\n"
     "\n"
     "  RUN_DIR             the directory the run was made in (default: the current\n"
     "                      one); its file `parameters` gives the marker positions,\n"
@@ -33,6 +38,9 @@ constexpr const char* usage_text =
     "  --markers FILE      marker names: one line \"id position\" per marker, in run\n"
     "                      order; hapshare-prepare's allele table (id, position,\n"
     "                      code, allele) also labels haplotypes in the original alleles\n"
+    "  --table FILE        the run's results table (default: the output file with\n"
+    "                      its extension replaced by .pvalues.tsv, read when it is\n"
+    "                      there); it must fit the output file's p-values\n"
     "  --haplotypes FILE   chart the haplotype table of FILE instead of the output\n"
     "                      file's report: mergerare.txt after a run with merging\n"
     "  --prefix PREFIX     where to write (default: the output file without its\n"
@@ -45,7 +53,7 @@ constexpr const char* usage_text =
 struct plot_options {
     std::optional<std::string> run_dir;
     std::optional<std::string> parameters;
-    std::string results, markers, haplotypes, prefix;
+    std::string results, markers, haplotypes, table, prefix;
     bool help = false;
 };
 
@@ -78,6 +86,8 @@ plot_options parse_options(const std::vector<std::string>& args) {
             options.markers = value(name);
         else if (name == "--haplotypes")
             options.haplotypes = value(name);
+        else if (name == "--table")
+            options.table = value(name);
         else if (name == "--prefix")
             options.prefix = value(name);
         else if (arg.starts_with("-") && arg != "-")
@@ -103,6 +113,7 @@ plot_sources resolve_sources(const plot_options& options) {
     sources.results_path = options.results;
     sources.markers_path = options.markers;
     sources.haplotypes_path = options.haplotypes;
+    sources.table_path = options.table;
     return sources;
 }
 

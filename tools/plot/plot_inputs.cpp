@@ -123,6 +123,14 @@ plot_inputs load_plot_inputs(const plot_sources& sources) {
     inputs.results = read_run_results(inputs.results_path, params.analysis_mode);
     check_results_fit_parameters(inputs.results, inputs.results_path, params, sources.parameters_path);
 
+    // A run made before hapshare wrote the table has none: it is drawn as before.
+    const std::string table_path =
+        sources.table_path.empty() ? default_table_path(inputs.results_path) : sources.table_path;
+    std::error_code unknown;
+    if (!sources.table_path.empty() || std::filesystem::exists(table_path, unknown))
+        inputs.table =
+            read_pvalue_table(table_path, params, sources.parameters_path, inputs.results, inputs.results_path);
+
     inputs.haplotypes_path = inputs.results_path;
     if (!sources.haplotypes_path.empty()) {
         run_results table = read_haplotype_table(sources.haplotypes_path);

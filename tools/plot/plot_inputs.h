@@ -1,11 +1,13 @@
 #pragma once
 // Everything a plot is drawn from, gathered from the run's files and checked
 // to belong together.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/run_parameters.h"
 #include "plot/marker_table.h"
+#include "plot/pvalue_table.h"
 #include "plot/result_file.h"
 
 namespace hapshare::plot {
@@ -15,6 +17,7 @@ struct plot_sources {
     std::string results_path;     // empty: the output file named on line 5, beside `parameters`
     std::string markers_path;     // empty: positions from `parameters`, markers named by number
     std::string haplotypes_path;  // empty: the output file's report; else a table such as mergerare.txt
+    std::string table_path;       // empty: the results table beside the output file, when it is there
 };
 
 struct plot_inputs {
@@ -25,6 +28,7 @@ struct plot_inputs {
     bool merged = false;               // the test ran on merged haplotypes (mergerare.txt)
     std::vector<marker_info> markers;  // marker i at [i - 1]
     run_results results;
+    std::optional<pvalue_table> table;  // both tails; none for a run that wrote no table
 };
 
 // Reads and checks; any fault ends the run with one line naming the file.

@@ -1,6 +1,7 @@
 #pragma once
 // The regional plot: -log10 p of every marker against its position, for the
-// test's tail p and for the other tail 1 - p.
+// upper tail p and for the lower tail: from the results table when the run
+// wrote one, else 1 - p.
 #include <string>
 
 #include "plot/plot_inputs.h"
@@ -16,8 +17,9 @@ struct plotted_pvalue {
 // it is drawn at 1/(2R), the smallest non-zero p-value R replicates can give.
 plotted_pvalue plot_height(double p, int replicate_count);
 
-// The other tail: replicates below the observed statistic plus half the ties,
-// which is 1 - p since ties count one half on both sides.
+// The other tail without the results table: replicates below the observed
+// statistic plus half the ties, which is 1 - p since ties count one half on
+// both sides.
 double other_tail(double p);
 
 // A p-value as printed, without trailing zeros ("0.09", "0.0005", "1").
