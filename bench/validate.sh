@@ -59,7 +59,8 @@ out=$root/build/validate
 data=$out/data
 mkdir -p "$data"
 
-common=(--families 100 --children 2..3 --missing 0.02 --replicates 1000 --segment-length 4)
+replicates=1000
+common=(--families 100 --children 2..3 --missing 0.02 --replicates $replicates --segment-length 4)
 minus_effect=$(awk -v b="$effect" 'BEGIN { print -b }')
 declare -A scenario_options=(
     [null]="--markers 12"
@@ -144,6 +145,13 @@ elapsed=$(( $(date +%s) - started ))
     else
         echo "plink1.9 was not found, so there are no QFAM columns."
     fi
+    # What the replicate count makes of the nominal rates.
+    tail_rate() { awk -v a="$1" -v r="$replicates" 'BEGIN { printf "%.4f", (int(a * r + 1e-9) + 1) / (r + 1) }'; }
+    echo "hapshare's p-values count the replicates alone (k/R, ties one half, no +1 for the observed"
+    echo "data), so without an effect one tail gives P(p ≤ α) = (⌊αR⌋ + 1)/(R + 1) rather than α:"
+    echo "$(tail_rate 0.05) at 0.05 and $(tail_rate 0.01) at 0.01 with R = $replicates; the two-sided p-value,"
+    echo "twice the smaller tail, about twice the tail's rate at α/2: $(awk -v t="$(tail_rate 0.025)" 'BEGIN { printf "%.4f", 2 * t }')"
+    echo "and $(awk -v t="$(tail_rate 0.005)" 'BEGIN { printf "%.4f", 2 * t }')."
     echo
     cat "$out/tables.md"
 } >"$out/report.md"
