@@ -145,6 +145,7 @@ elapsed=$(( $(date +%s) - started ))
     else
         echo "plink1.9 was not found, so there are no QFAM columns."
     fi
+    echo
     # What the replicate count makes of the nominal rates.
     tail_rate() { awk -v a="$1" -v r="$replicates" 'BEGIN { printf "%.4f", (int(a * r + 1e-9) + 1) / (r + 1) }'; }
     echo "hapshare's p-values count the replicates alone (k/R, ties one half, no +1 for the observed"

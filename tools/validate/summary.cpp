@@ -97,8 +97,7 @@ dataset_result read_dataset(const fs::path& dir, bool power, const simulate::hap
         d.qfam = read_qfam_table((dir / "qfam.qfam.within.perm").string());
     }
     const fs::path info = dir / "run-info.txt";
-    d.has_run_info = fs::exists(info);
-    if (!d.has_run_info) {
+    if (!fs::exists(info)) {
         if (power) stop_run(info.string() + " is missing: a power dataset's effect is read from it\n", 1);
         return d;
     }

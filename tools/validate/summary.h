@@ -14,7 +14,6 @@ struct dataset_result {
     overall_pvalues hapshare;
     bool has_qfam = false;
     qfam_pvalues qfam;
-    bool has_run_info = false;
     double effect = 0;  // per ALT allele, from run-info.txt's command
     // Largest panel r² of the effect SNP with a written marker other than
     // itself; -1 without an effect marker.
