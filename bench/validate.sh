@@ -34,6 +34,7 @@ cd "$(dirname "$0")/.."
 
 null_count=20000 power_count=2000 jobs=2 effect=0.4
 while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || { echo "bench/validate.sh: $1 needs a value (see the top of the script)" >&2; exit 2; }
     case $1 in
         --null) null_count=$2 ;;
         --power) power_count=$2 ;;
