@@ -5,7 +5,7 @@
 #
 # Usage: bench/validate.sh [--null N] [--power N] [--jobs J] [--effect B]
 #   --null N    datasets without an effect (default 20000)
-#   --power N   datasets in each of the four power scenarios (default 2000)
+#   --power N   datasets in each of the four power scenarios (default 6000)
 #   --jobs J    datasets run at once (default 2)
 #   --effect B  trait shift per ALT allele in the power scenarios, run as +B and
 #               -B on the same seeds (default 0.4; the noise SD is 1)
@@ -32,7 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-null_count=20000 power_count=2000 jobs=2 effect=0.4
+null_count=20000 power_count=6000 jobs=2 effect=0.4
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "bench/validate.sh: $1 needs a value (see the top of the script)" >&2; exit 2; }
     case $1 in
