@@ -2,9 +2,11 @@
 // A small finished run for the plot tests: 2 markers (the second with 13
 // alleles, so a two-digit code appears), 3 haplotypes, 2 families and R = 4
 // replicates, so that p-values are multiples of 1/8.
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "plot/plot_command.h"
 #include "test_support.h"
 
 namespace hapshare::plot::testing {
@@ -58,6 +60,18 @@ inline std::string joined(const std::vector<std::string>& lines) {
 inline void write_fixture(const hapshare::testing::temp_dir& dir) {
     dir.write("parameters", joined(fixture_parameters()));
     dir.write("results.txt", fixture_results);
+}
+
+// hapshare-plot's command run in process: its status and both streams.
+struct command_result {
+    int status;
+    std::string out, err;
+};
+
+inline command_result run_plot(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = run_plot_command(args, out, err);
+    return {status, out.str(), err.str()};
 }
 
 }  // namespace hapshare::plot::testing

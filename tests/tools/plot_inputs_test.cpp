@@ -15,19 +15,10 @@ namespace {
 using hapshare::testing::temp_dir;
 using testing::fixture_parameters;
 using testing::fixture_results;
+using testing::command_result;
 using testing::joined;
+using testing::run_plot;
 using testing::write_fixture;
-
-struct command_result {
-    int status;
-    std::string out, err;
-};
-
-command_result run_plot(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = run_plot_command(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);

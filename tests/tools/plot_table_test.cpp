@@ -20,19 +20,10 @@ using hapshare::testing::read_file;
 using hapshare::testing::temp_dir;
 using testing::fixture_parameters;
 using testing::fixture_table_lines;
+using testing::command_result;
 using testing::joined;
+using testing::run_plot;
 using testing::write_fixture;
-
-struct command_result {
-    int status;
-    std::string out, err;
-};
-
-command_result run_plot(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = run_plot_command(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string with_dir(std::string text, const std::string& dir) {
     for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);

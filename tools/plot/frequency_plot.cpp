@@ -7,6 +7,7 @@
 
 #include "plot/axis_scale.h"
 #include "plot/svg_writer.h"
+#include "plot/number_text.h"
 
 namespace hapshare::plot {
 
@@ -24,12 +25,6 @@ std::string allele_text(const marker_info& marker, int code) {
     const auto c = static_cast<std::size_t>(code);
     if (c < marker.allele_name.size() && !marker.allele_name[c].empty()) return marker.allele_name[c];
     return std::to_string(code);
-}
-
-std::string six_decimals(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
 }
 
 std::string codes_of(const report_haplotype& haplotype) {

@@ -7,6 +7,7 @@
 #include "driver/read_input.h"
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
+#include "plot/number_text.h"
 
 namespace hapshare::plot {
 
@@ -17,18 +18,6 @@ constexpr int marker_count_line = 9;
 constexpr int position_line = 11;
 constexpr int allele_count_line = 13;
 constexpr int replicate_line = 15;
-
-std::string six_decimals(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
-std::string base_pairs(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g bp", value);
-    return text;
-}
 
 [[noreturn]] void mismatch(const std::string& parameters_path, int line, const std::string& what) {
     input_error(parameters_path, line, what + ": these parameters do not belong to that output file");

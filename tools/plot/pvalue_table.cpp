@@ -12,6 +12,7 @@
 
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
+#include "plot/number_text.h"
 
 namespace hapshare::plot {
 
@@ -21,18 +22,6 @@ constexpr std::string_view header = "marker\tposition\tstatistic\tp_upper\tp_low
 constexpr std::size_t field_count = 6;
 constexpr int position_line = 11;  // of `parameters`
 const char* const not_this_run = ": the table is from another run";
-
-std::string six_decimals(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
-std::string base_pairs(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g bp", value);
-    return text;
-}
 
 // A line for a message, its tabs made visible.
 std::string shown(std::string_view line) {
