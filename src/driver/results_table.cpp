@@ -24,7 +24,7 @@ std::string pvalue_fields(double upper, double lower) {
 
 std::string results_table_text(const run_parameters& params, ranged_view<const double> upper_pvalue,
                                double overall_upper, const lower_tail& lower) {
-    std::string text = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided\n";
+    std::string text = std::string(results_table_header) + "\n";
     for (int i = 1; i <= params.marker_count; ++i) {
         char statistic[40];
         std::snprintf(statistic, sizeof statistic, "%.17g", lower.statistic[i]);

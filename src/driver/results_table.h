@@ -3,6 +3,7 @@
 // tab-separated row per marker and one for the whole region, for reading into
 // other programs. The report's p-value block holds only the upper tail.
 #include <string>
+#include <string_view>
 
 #include "driver/run_parameters.h"
 #include "numeric/index_arrays.h"
@@ -13,6 +14,9 @@ namespace hapshare {
 // Beside the output file, its extension replaced: results.txt gives
 // results.pvalues.tsv, and a name without one gets the suffix appended.
 std::string results_table_path(const std::string& output_file);
+
+// The header row, without its newline; readers of the table match it.
+inline constexpr std::string_view results_table_header = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided";
 
 // min(1, 2 * min(upper, lower)): the tail that lies further out, doubled.
 double two_sided_pvalue(double upper, double lower);

@@ -58,6 +58,16 @@ std::vector<std::string_view> split_words(std::string_view line) {
     return words;
 }
 
+std::vector<std::string_view> split_tab_fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return fields;
+        start = tab + 1;
+    }
+}
+
 bool is_blank(std::string_view line) {
     for (char c : line)
         if (!is_space(c)) return false;

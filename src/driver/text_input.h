@@ -27,6 +27,8 @@ bool at_end(const text_cursor& cursor);
 
 // The white-space separated words of a line.
 std::vector<std::string_view> split_words(std::string_view line);
+// The tab-separated fields of a line, empty ones kept: "a\t\tb" has three.
+std::vector<std::string_view> split_tab_fields(std::string_view line);
 bool is_blank(std::string_view line);
 
 // Whole-word numbers: the word must be exactly a number, with nothing after

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "driver/read_input.h"
+#include "driver/results_table.h"
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
 #include "plot/number_text.h"
@@ -114,7 +115,7 @@ plot_inputs load_plot_inputs(const plot_sources& sources) {
 
     // A run made before hapshare wrote the table has none: it is drawn as before.
     const std::string table_path =
-        sources.table_path.empty() ? default_table_path(inputs.results_path) : sources.table_path;
+        sources.table_path.empty() ? results_table_path(inputs.results_path) : sources.table_path;
     std::error_code unknown;
     if (!sources.table_path.empty() || std::filesystem::exists(table_path, unknown))
         inputs.table =

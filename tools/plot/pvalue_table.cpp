@@ -4,12 +4,10 @@
 // fields separated by tabs, every row ending in a newline.
 #include "plot/pvalue_table.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <string_view>
 
+#include "driver/results_table.h"
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
 #include "plot/number_text.h"
@@ -18,7 +16,6 @@ namespace hapshare::plot {
 
 namespace {
 
-constexpr std::string_view header = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided";
 constexpr std::size_t field_count = 6;
 constexpr int position_line = 11;  // of `parameters`
 const char* const not_this_run = ": the table is from another run";
@@ -28,16 +25,6 @@ std::string shown(std::string_view line) {
     std::string text;
     for (char c : line) text += c == '\t' ? std::string("\\t") : std::string(1, c);
     return hapshare::quoted(text);
-}
-
-std::vector<std::string_view> tab_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return fields;
-        start = tab + 1;
-    }
 }
 
 struct table_reader {
@@ -77,7 +64,7 @@ struct table_reader {
                  " gives " + six_decimals(printed) + not_this_run);
         // Each of the three was rounded to six decimals on its own, so the rule
         // holds to within three half-units of the last digit.
-        const double expected = std::min(1.0, 2 * std::min(p.upper, p.lower));
+        const double expected = two_sided_pvalue(p.upper, p.lower);
         if (std::fabs(p.two_sided - expected) > 1.5e-6 + 1e-12)
             fail("p_two_sided " + of + " is " + six_decimals(p.two_sided) +
                  ", but min(1, 2 * min(p_upper, p_lower)) gives " + six_decimals(expected));
@@ -87,16 +74,12 @@ struct table_reader {
 
 }  // namespace
 
-std::string default_table_path(const std::string& results_path) {
-    return std::filesystem::path(results_path).replace_extension(".pvalues.tsv").string();
-}
-
 pvalue_table parse_pvalue_table(const std::string& path, const std::string& text, const run_parameters& params,
                                 const std::string& parameters_path, const run_results& results,
                                 const std::string& results_path) {
     table_reader in{path, text_cursor{text}};
     const std::string_view first = in.take("the header line");
-    if (first != header)
+    if (first != results_table_header)
         in.fail("expected the header line \"marker\\tposition\\tstatistic\\tp_upper\\tp_lower\\tp_two_sided\", found " +
                 shown(first));
 
@@ -107,7 +90,7 @@ pvalue_table parse_pvalue_table(const std::string& path, const std::string& text
         const auto k = static_cast<std::size_t>(i - 1);
         const std::string of = "of marker " + std::to_string(i);
         const std::vector<std::string_view> fields =
-            tab_fields(in.take("the row of marker " + std::to_string(i) + of_m));
+            split_tab_fields(in.take("the row of marker " + std::to_string(i) + of_m));
         int number = 0;
         if (!parse_int(fields[0], number) || number != i)
             in.fail("expected the row of marker " + std::to_string(i) + of_m + ", found " + quoted(fields[0]) +
@@ -132,7 +115,7 @@ pvalue_table parse_pvalue_table(const std::string& path, const std::string& text
     }
 
     const std::vector<std::string_view> fields =
-        tab_fields(in.take("the overall row after " + std::to_string(m) + " marker rows"));
+        split_tab_fields(in.take("the overall row after " + std::to_string(m) + " marker rows"));
     int number = 0;
     if (fields[0] != "overall")
         in.fail("expected the overall row after " + std::to_string(m) + " marker rows, found " + quoted(fields[0]) +

@@ -23,10 +23,6 @@ struct pvalue_table {
     tail_pvalues overall;              // the lower tail from the minimum over markers: not 1 - upper
 };
 
-// Where the run writes the table: the output file with its extension replaced
-// (results.txt gives results.pvalues.tsv, out/run1 gives out/run1.pvalues.tsv).
-std::string default_table_path(const std::string& results_path);
-
 // Parses `text` as the table `path` of the run with `params` (read from
 // `parameters_path`) whose output file `results_path` gave `results`. A fault in the table, or a table written by
 // another run, ends the run with one line naming the table and its line.

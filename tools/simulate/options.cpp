@@ -20,13 +20,11 @@ namespace {
 
 constexpr int usage_status = 2;
 
-[[noreturn]] void bad_usage(const std::string& what) { usage_fault(what); }
-
 int int_value(const std::string& option, const std::string& word) {
     int value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (word.empty() || error != std::errc() || end != word.data() + word.size())
-        bad_usage(option + " takes an integer, found \"" + word + "\"");
+        usage_fault(option + " takes an integer, found \"" + word + "\"");
     return value;
 }
 
@@ -34,18 +32,18 @@ double real_value(const std::string& option, const std::string& word) {
     char* end = nullptr;
     const double value = std::strtod(word.c_str(), &end);
     if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value))
-        bad_usage(option + " takes a finite number, found \"" + word + "\"");
+        usage_fault(option + " takes a finite number, found \"" + word + "\"");
     return value;
 }
 
 int at_least(const std::string& option, int value, int minimum) {
     if (value < minimum)
-        bad_usage(option + " must be at least " + std::to_string(minimum) + ", found " + std::to_string(value));
+        usage_fault(option + " must be at least " + std::to_string(minimum) + ", found " + std::to_string(value));
     return value;
 }
 
 double share(const std::string& option, double value) {
-    if (value < 0 || value > 1) bad_usage(option + " must lie between 0 and 1, found " + shortest_real_text(value));
+    if (value < 0 || value > 1) usage_fault(option + " must lie between 0 and 1, found " + shortest_real_text(value));
     return value;
 }
 
@@ -57,16 +55,16 @@ void children_range(const std::string& word, simulate_options& o) {
                          ? o.min_children
                          : at_least("--children", int_value("--children", word.substr(dots + 2)), 1);
     if (o.max_children < o.min_children)
-        bad_usage("--children " + word + ": the largest number comes before the smallest");
+        usage_fault("--children " + word + ": the largest number comes before the smallest");
 }
 
 // A name that the parameters file can hold and that no other output takes.
 std::string file_name(const std::string& option, const std::string& word) {
     if (word.empty() || word.find_first_of(" \t\r\n/") != std::string::npos)
-        bad_usage(option + " takes a plain file name without blanks or '/', found \"" + word + "\"");
-    if (word.size() > 99) bad_usage(option + " takes a name of at most 99 characters");
+        usage_fault(option + " takes a plain file name without blanks or '/', found \"" + word + "\"");
+    if (word.size() > 99) usage_fault(option + " takes a name of at most 99 characters");
     for (const char* taken : {"parameters", "plink.ped", "plink.map", "run-info.txt", "mergerare.txt"})
-        if (word == taken) bad_usage(option + " cannot be " + word + ", which the run writes or reads itself");
+        if (word == taken) usage_fault(option + " cannot be " + word + ", which the run writes or reads itself");
     return word;
 }
 
@@ -86,7 +84,7 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string& n, const std::string& w) {
              const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), o.seed);
              if (w.empty() || error != std::errc() || end != w.data() + w.size())
-                 bad_usage(n + " takes a non-negative integer, found \"" + w + "\"");
+                 usage_fault(n + " takes a non-negative integer, found \"" + w + "\"");
          }},
         {"--families", "N", "number of families (default 100)",
          [](o_t& o, const std::string& n, const std::string& w) { o.family_count = at_least(n, int_value(n, w), 1); }},
@@ -104,7 +102,7 @@ const std::vector<option_entry>& option_table() {
              else if (w == "people")
                  o.founders = founder_draw::people;
              else
-                 bad_usage(n + " takes haplotypes or people, found \"" + w + "\"");
+                 usage_fault(n + " takes haplotypes or people, found \"" + w + "\"");
          }},
         {"--recombination", "P", "chance of a crossover between adjacent markers in each meiosis (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.recombination = share(n, real_value(n, w)); }},
@@ -127,14 +125,14 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string& n, const std::string& w) {
              o.effect_min_frequency = real_value(n, w);
              if (o.effect_min_frequency < 0 || o.effect_min_frequency > 0.5)
-                 bad_usage(n + " must lie between 0 and 0.5, found " + w);
+                 usage_fault(n + " must lie between 0 and 0.5, found " + w);
          }},
         {"--trait-mean", "MU", "trait mean without effect (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.trait_mean = real_value(n, w); }},
         {"--noise-sd", "SD", "standard deviation of the trait's normal noise (default 1)",
          [](o_t& o, const std::string& n, const std::string& w) {
              o.noise_sd = real_value(n, w);
-             if (o.noise_sd < 0) bad_usage(n + " must not be negative, found " + w);
+             if (o.noise_sd < 0) usage_fault(n + " must not be negative, found " + w);
          }},
         {"--analysis-mode", "N", "parameters line 3: 2 runs the association test (default 2)",
          [](o_t& o, const std::string& n, const std::string& w) { o.analysis_mode = int_value(n, w); }},
@@ -159,7 +157,7 @@ const std::vector<option_entry>& option_table() {
         {"--chromosome", "NAME", "chromosome written in plink.map (default 20, the bundled panel's)",
          [](o_t& o, const std::string& n, const std::string& w) {
              if (w.empty() || w.find_first_of(" \t\r\n") != std::string::npos)
-                 bad_usage(n + " takes one word, found \"" + w + "\"");
+                 usage_fault(n + " takes one word, found \"" + w + "\"");
              o.chromosome = w;
          }},
         {"--panel", "FILE", "phased panel to draw founders from (default: the bundled copy of chromosome 20)",
@@ -171,20 +169,20 @@ const std::vector<option_entry>& option_table() {
 }
 
 void check_combination(const simulate_options& o) {
-    if (o.out_dir.empty()) bad_usage("--out DIR is required");
-    if (o.missing_rate + o.half_rate > 1) bad_usage("--missing and --half-missing add up to more than 1");
+    if (o.out_dir.empty()) usage_fault("--out DIR is required");
+    if (o.missing_rate + o.half_rate > 1) usage_fault("--missing and --half-missing add up to more than 1");
     if (o.effect_marker > o.marker_count)
-        bad_usage("--effect-marker " + std::to_string(o.effect_marker) + " lies beyond the " +
+        usage_fault("--effect-marker " + std::to_string(o.effect_marker) + " lies beyond the " +
                   std::to_string(o.marker_count) + " markers");
-    if (o.effect != 0 && o.effect_marker == 0) bad_usage("--effect needs --effect-marker");
-    if (o.hide_effect_marker && o.effect_marker == 0) bad_usage("--hide-effect-marker needs --effect-marker");
+    if (o.effect != 0 && o.effect_marker == 0) usage_fault("--effect needs --effect-marker");
+    if (o.hide_effect_marker && o.effect_marker == 0) usage_fault("--hide-effect-marker needs --effect-marker");
     if (o.hide_effect_marker && o.marker_count < 2)
-        bad_usage("--hide-effect-marker needs at least 2 markers, so that one is written");
-    if (o.effect_min_frequency > 0 && o.effect_marker == 0) bad_usage("--effect-min-frequency needs --effect-marker");
-    if (o.data_file == o.output_file) bad_usage("--data-file and --output-file name the same file");
+        usage_fault("--hide-effect-marker needs at least 2 markers, so that one is written");
+    if (o.effect_min_frequency > 0 && o.effect_marker == 0) usage_fault("--effect-min-frequency needs --effect-marker");
+    if (o.data_file == o.output_file) usage_fault("--data-file and --output-file name the same file");
     // Person lines and genotypes are counted in 32-bit integers, here and in hapshare.
     if (static_cast<long long>(o.family_count) * (o.max_children + 2) * o.marker_count > INT_MAX)
-        bad_usage("--families " + std::to_string(o.family_count) + " of up to " + std::to_string(o.max_children) +
+        usage_fault("--families " + std::to_string(o.family_count) + " of up to " + std::to_string(o.max_children) +
                   " children at " + std::to_string(o.marker_count) + " markers make more than " +
                   std::to_string(INT_MAX) + " genotypes");
 }
@@ -208,11 +206,11 @@ simulate_options parse_options(const std::vector<std::string>& words) {
         const option_entry* entry = nullptr;
         for (const option_entry& candidate : option_table())
             if (name == candidate.name) entry = &candidate;
-        if (entry == nullptr) bad_usage("unknown option \"" + words[i] + "\"");
+        if (entry == nullptr) usage_fault("unknown option \"" + words[i] + "\"");
         if (entry->value == nullptr) {
-            if (inline_value) bad_usage(name + " takes no value");
+            if (inline_value) usage_fault(name + " takes no value");
         } else if (!inline_value) {
-            if (i + 1 == words.size()) bad_usage(name + " needs a value: " + entry->value);
+            if (i + 1 == words.size()) usage_fault(name + " needs a value: " + entry->value);
             value = words[++i];
         }
         entry->apply(o, name, value);
@@ -223,10 +221,10 @@ simulate_options parse_options(const std::vector<std::string>& words) {
 
 void check_window(const simulate_options& o, int panel_snp_count) {
     if (o.marker_count > panel_snp_count)
-        bad_usage("--markers " + std::to_string(o.marker_count) + " exceeds the panel's " +
+        usage_fault("--markers " + std::to_string(o.marker_count) + " exceeds the panel's " +
                   std::to_string(panel_snp_count) + " SNPs");
     if (o.start_snp != 0 && o.start_snp + o.marker_count - 1 > panel_snp_count)
-        bad_usage("--start " + std::to_string(o.start_snp) + " with " + std::to_string(o.marker_count) +
+        usage_fault("--start " + std::to_string(o.start_snp) + " with " + std::to_string(o.marker_count) +
                   " markers runs past the panel's " + std::to_string(panel_snp_count) + " SNPs");
 }
 

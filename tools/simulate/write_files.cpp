@@ -33,12 +33,6 @@ std::pair<int, int> genotype(const simulated_person& p, int j) {
 
 std::string percent(int part, int whole) { return whole == 0 ? "0.00%" : format("%.2f%%", 100.0 * part / whole); }
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    output_file out(path.string());
-    std::fwrite(text.data(), 1, text.size(), out.stream());
-    out.commit();
-}
-
 // Where the hidden effect SNP lies and how well the written markers stand in
 // for it.
 std::string hidden_effect_text(const haplotype_panel& panel, const simulated_dataset& data) {
@@ -222,7 +216,7 @@ void write_run_directory(const simulate_options& o, const haplotype_panel& panel
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
-    for (const auto& [name, text] : files) write_file(dir / name, text);
+    for (const auto& [name, text] : files) write_file((dir / name).string(), text);
 }
 
 }  // namespace hapshare::simulate

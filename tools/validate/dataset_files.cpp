@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/results_table.h"
 #include "driver/text_input.h"
 #include "numeric/run_stop.h"
 
@@ -15,16 +16,10 @@ std::string contents_of(const std::string& path) {
     return contents;
 }
 
-// Tab-separated fields of a line; empty fields kept.
+// Tab-separated fields of a line, a Windows line ending dropped.
 std::vector<std::string_view> tab_fields(std::string_view line) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string_view> fields;
-    for (std::size_t from = 0;;) {
-        const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab - from));
-        if (tab == std::string_view::npos) return fields;
-        from = tab + 1;
-    }
+    return split_tab_fields(line);
 }
 
 double probability(const std::string& path, int line, std::string_view word, const char* column) {
@@ -39,7 +34,7 @@ double probability(const std::string& path, int line, std::string_view word, con
 overall_pvalues read_results_table(const std::string& path) {
     const std::string contents = contents_of(path);
     text_cursor cursor{contents};
-    if (current_line(cursor) != "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided")
+    if (current_line(cursor) != results_table_header)
         input_error(path, 1, "expected the header marker, position, statistic, p_upper, p_lower, p_two_sided");
     overall_pvalues result;
     bool overall_seen = false;
