@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/read_input.h"
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/output_file.h"
+#include "io/output_file.h"
 
 namespace hapshare {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/read_input.h"
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "driver/family_store.h"
-#include "driver/progress.h"
-#include "driver/output_file.h"
+#include "io/progress.h"
+#include "io/output_file.h"
 #include "driver/pvalue_report.h"
 #include "driver/results_table.h"
 #include "driver/read_input.h"

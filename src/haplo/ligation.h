@@ -6,7 +6,7 @@
 // haplotypes still in use become the running ones.
 #include <vector>
 
-#include "driver/progress.h"
+#include "io/progress.h"
 #include "haplo/compatible_group.h"
 #include "haplo/group_em.h"
 #include "haplo/segment_view.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "driver/output_file.h"
+#include "io/output_file.h"
 #include "driver/results_table.h"
 #include "haplo/compatible_groups.h"
 #include "haplo/group_em.h"

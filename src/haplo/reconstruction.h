@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "driver/family_store.h"
-#include "driver/output_file.h"
-#include "driver/progress.h"
+#include "io/output_file.h"
+#include "io/progress.h"
 #include "driver/run_parameters.h"
 
 namespace hapshare {

@@ -1,5 +1,5 @@
 // mergerare.txt: the merged table in the haplotype report's layout.
-#include "driver/output_file.h"
+#include "io/output_file.h"
 #include "haplo/haplotype_table_writer.h"
 #include "merge/merge_steps.h"
 

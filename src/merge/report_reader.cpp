@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "merge/merge_steps.h"
 #include "numeric/run_stop.h"
 

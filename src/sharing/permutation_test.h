@@ -2,7 +2,7 @@
 // The standardised statistic of the family scores, its permutation replicates
 // (random signs for every family's paternal and maternal score) and the
 // p-values. Large statistics are extreme.
-#include "driver/progress.h"
+#include "io/progress.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
 #include "sharing/sharing_lengths.h"

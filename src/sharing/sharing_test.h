@@ -3,7 +3,7 @@
 // haplotypes every child received, the family scores from sharing lengths at
 // every marker, and permutation p-values from random signs of those scores.
 #include "driver/family_store.h"
-#include "driver/progress.h"
+#include "io/progress.h"
 #include "driver/run_parameters.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"

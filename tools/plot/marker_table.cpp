@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::plot {

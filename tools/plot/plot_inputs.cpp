@@ -6,7 +6,7 @@
 
 #include "driver/read_input.h"
 #include "driver/results_table.h"
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "plot/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "driver/results_table.h"
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "plot/number_text.h"
 

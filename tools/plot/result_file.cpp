@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::plot {

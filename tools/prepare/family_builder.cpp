@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "prepare/report_text.h"
 
 namespace hapshare::prepare {

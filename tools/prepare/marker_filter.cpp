@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::prepare {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/report_text.h"
 

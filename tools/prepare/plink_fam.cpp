@@ -1,6 +1,6 @@
 #include "prepare/plink_fam.h"
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::prepare {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/report_text.h"
 #include "prepare/plink_fam.h"

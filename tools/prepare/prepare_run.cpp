@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/family_builder.h"
 #include "prepare/marker_filter.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/output_file.h"
+#include "io/output_file.h"
 #include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 

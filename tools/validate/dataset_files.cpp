@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver/results_table.h"
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::validate {

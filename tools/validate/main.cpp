@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "simulate/options.h"
 #include "simulate/panel.h"

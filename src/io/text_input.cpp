@@ -1,4 +1,4 @@
-#include "driver/text_input.h"
+#include "io/text_input.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "driver/progress.h"
+#include "io/progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/output_file.h"
+#include "io/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/text_input.h"
+#include "io/text_input.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
