@@ -103,7 +103,7 @@ TEST(PrepareCommandLine, OptionsReachTheirParameterLines) {
     EXPECT_EQ(lines[22 - 1], "1");
     EXPECT_EQ(lines[24 - 1], "0.01");
     EXPECT_TRUE(dir.exists("run/fam.txt"));
-    EXPECT_NE(r.out.find("to run (parameters, fam.txt, alleles.tsv, families.tsv)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("to run (parameters, fam.txt, alleles.tsv, families.tsv, prepare.log)\n"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // without id whose ALT T only "extra" carries, a four-allele one with phased
 // calls, a lone "." and a half-typed 2|., and one on another chromosome.
 #include <gtest/gtest.h>
-#include <htslib/vcf.h>
 
 #include <string>
 #include <vector>
@@ -40,51 +39,39 @@ TEST(PrepareVcf, VcfWithFamGivesTheHandCheckedFiles) {
               "ignored 1 sample of family.vcf without a person in the .fam\n"
               "wrote 1 person untyped at every marker (no sample in the VCF): V2/wm\n"
               "wrote 2 families, 3 children and 3 markers to run (parameters, pedigree.txt, alleles.tsv, "
-              "families.tsv)\n");
+              "families.tsv, prepare.log)\n");
     const std::string parameters = dir.read("run/parameters");
     EXPECT_NE(parameters.find("\n3\nmarker positions (base pairs)\n500 800 900\n"
-                              "number of alleles of each marker\n2 3 4\n"),
+                              "number of alleles of each marker\n2 2 4\n"),
               std::string::npos);
     EXPECT_NE(parameters.find("in the pedigree file\n7\n"), std::string::npos);
-    // Codes are the VCF allele numbers; pairs smaller first, -1 first.
+    // Codes by descending count over the written lines, ties by the allele's
+    // text: rsA G (5) A (4); chr2:800 C (9) G (3), its T carried only by
+    // "extra", who is not written; rsC A (4) G (2) T (2) C (1). Pairs smaller
+    // first, -1 first.
     EXPECT_EQ(dir.read("run/pedigree.txt"),
               "family person father mother trait, then two allele codes per marker (letters in alleles.tsv)\n"
-              "1 1 0 0 nan 1 1 0 2 1 1\n"          // vf: 1/1 0/2 1|1
-              "1 2 0 0 nan 0 0 0 0 0 3\n"          // vm: 0/0 0/0 3|0
-              "1 3 1 2 0.75 0 1 0 2 1 3\n"         // vc1: 0/1 0/2 1|3
-              "1 4 1 2 1.25 -1 1 0 2 0 1\n"        // vc2: ./1 2/0 1|0
+              "1 1 0 0 nan 0 0 0 1 0 0\n"          // vf: 1/1 0/2 1|1
+              "1 2 0 0 nan 1 1 0 0 1 2\n"          // vm: 0/0 0/0 3|0
+              "1 3 1 2 0.75 0 1 0 1 0 2\n"         // vc1: 0/1 0/2 1|3
+              "1 4 1 2 1.25 -1 0 0 1 0 1\n"        // vc2: ./1 2/0 1|0
               "2 5 0 0 nan -1 -1 0 0 -1 -1\n"      // wf: ./. 0/0 .
               "2 6 0 0 nan -1 -1 -1 -1 -1 -1\n"    // wm: no sample
-              "2 7 5 6 2 0 1 0 0 -1 2\n");         // wc: 0/1 0/0 2|.
+              "2 7 5 6 2 0 1 0 0 -1 3\n");         // wc: 0/1 0/0 2|.
     EXPECT_EQ(dir.read("run/alleles.tsv"),
               "id\tposition\tcode\tallele\tchromosome\n"
-              "rsA\t500\t0\tA\tchr2\n"
-              "rsA\t500\t1\tG\tchr2\n"
+              "rsA\t500\t0\tG\tchr2\n"
+              "rsA\t500\t1\tA\tchr2\n"
               "chr2:800\t800\t0\tC\tchr2\n"
-              "chr2:800\t800\t1\tT\tchr2\n"
-              "chr2:800\t800\t2\tG\tchr2\n"
-              "rsC\t900\t0\tG\tchr2\n"
-              "rsC\t900\t1\tA\tchr2\n"
-              "rsC\t900\t2\tC\tchr2\n"
-              "rsC\t900\t3\tT\tchr2\n");
+              "chr2:800\t800\t1\tG\tchr2\n"
+              "rsC\t900\t0\tA\tchr2\n"
+              "rsC\t900\t1\tG\tchr2\n"
+              "rsC\t900\t2\tT\tchr2\n"
+              "rsC\t900\t3\tC\tchr2\n");
     EXPECT_EQ(dir.read("run/families.tsv"),
               "family\tfid\tfather\tmother\tchildren\n"
               "1\tV1\tvf\tvm\tvc1 vc2\n"
               "2\tV2\twf\twm\twc\n");
-}
-
-// Rewrites a VCF through htslib in another format ("wb" BCF, "wz" bgzipped VCF).
-void rewrite_vcf(const std::filesystem::path& from, const std::filesystem::path& to, const char* mode) {
-    htsFile* in = bcf_open(from.c_str(), "r");
-    bcf_hdr_t* header = bcf_hdr_read(in);
-    htsFile* out = bcf_open(to.c_str(), mode);
-    ASSERT_EQ(bcf_hdr_write(out, header), 0);
-    bcf1_t* record = bcf_init();
-    while (bcf_read(in, header, record) == 0) ASSERT_EQ(bcf_write(out, header, record), 0);
-    bcf_destroy(record);
-    bcf_hdr_destroy(header);
-    hts_close(out);
-    hts_close(in);
 }
 
 TEST(PrepareVcf, BcfAndBgzippedVcfGiveTheSameFiles) {
@@ -92,7 +79,7 @@ TEST(PrepareVcf, BcfAndBgzippedVcfGiveTheSameFiles) {
     copy_family(dir);
     ASSERT_EQ(run_prepare_in(dir.path(), family_args).status, 0);
     for (const auto& [name, mode] : {std::pair{"family.bcf", "wb"}, std::pair{"family.vcf.gz", "wz"}}) {
-        rewrite_vcf(dir.path() / "family.vcf", dir.path() / name, mode);
+        ASSERT_TRUE(testing::rewrite_vcf(dir.path() / "family.vcf", dir.path() / name, mode));
         std::vector<std::string> args = family_args;
         args[1] = name;
         args[5] = std::string("run-") + name;
