@@ -52,9 +52,20 @@ std::string read_file(const std::filesystem::path& path) {
 run_result run_program(const std::filesystem::path& dir) { return run_program(dir, HAPSHARE_BINARY); }
 
 run_result run_program(const std::filesystem::path& dir, const std::string& binary) {
+    return run_program(dir, binary, {});
+}
+
+run_result run_program(const std::filesystem::path& dir, const std::string& binary,
+                       const std::vector<std::string>& args) {
     const std::filesystem::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
-    const std::string command = "cd '" + dir.string() + "' && '" + binary + "' </dev/null >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+    std::string words;
+    for (const std::string& arg : args) {
+        words += " '";
+        for (char c : arg) words += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        words += "'";
+    }
+    const std::string command = "cd '" + dir.string() + "' && '" + binary + "'" + words + " </dev/null >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     run_result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -197,12 +197,14 @@ record_source open_records(vcf_handles& h, const std::string& vcf_path, const st
     if (is_bcf) {
         h.index = bcf_index_load2(vcf_path.c_str(), index_path.c_str());
         if (!h.index) stop_run(vcf_path + ": cannot read its index " + index_path + "\n", 1);
-        for (const std::string& name : region_contigs(bcf_index_seqnames(h.index, h.header, &count), count, filter))
+        const char** names = bcf_index_seqnames(h.index, h.header, &count);
+        for (const std::string& name : region_contigs(names, count, filter))
             contigs.push_back(bcf_hdr_name2id(h.header, name.c_str()));
     } else {
         h.tabix = tbx_index_load2(vcf_path.c_str(), index_path.c_str());
         if (!h.tabix) stop_run(vcf_path + ": cannot read its index " + index_path + "\n", 1);
-        for (const std::string& name : region_contigs(tbx_seqnames(h.tabix, &count), count, filter))
+        const char** names = tbx_seqnames(h.tabix, &count);
+        for (const std::string& name : region_contigs(names, count, filter))
             contigs.push_back(tbx_name2id(h.tabix, name.c_str()));
     }
     const hts_pos_t begin = filter.to < 0 ? 0 : std::max<hts_pos_t>(filter.from - 1, 0);
