@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "io/version.h"
+#include "driver/version.h"
 #include "test_support.h"
 
 namespace hapshare {
@@ -88,7 +88,7 @@ TEST(DirtyData, PrepareNamesEveryCaseAndHapshareRunsToTheEnd) {
     EXPECT_EQ(prepared.out, dirty_report);
     EXPECT_EQ(prepared.err, "");
     EXPECT_EQ(dir.read("run/prepare.log"),
-              version_line("hapshare-prepare") + "\ncommand: " + HAPSHARE_PREPARE_BINARY +
+              "hapshare-prepare " + std::string(program_version) + "\ncommand: " + HAPSHARE_PREPARE_BINARY +
                   " --file dirty --out run\nworking directory: " + dir.path().string() + "\n" + dirty_report +
                   "files: prepare.log parameters pedigree.txt alleles.tsv families.tsv\n");
     // F4's two errors leave its parents untyped at rs3 and rs4 (codes: A 0, G 1).

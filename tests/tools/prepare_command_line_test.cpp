@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "io/version.h"
+#include "driver/version.h"
 #include "test_support.h"
 #include "tools/prepare_support.h"
 
@@ -31,7 +31,7 @@ TEST(PrepareCommandLine, VersionIsTheProjectsOne) {
     temp_dir dir;
     const auto r = run_prepare_in(dir.path(), {"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "hapshare-prepare " + std::string(program_version()) + "\n");
+    EXPECT_EQ(r.out, "hapshare-prepare " + std::string(program_version) + "\n");
 }
 
 // Usage errors are CLI11's: a message on standard error and status 2.
@@ -127,7 +127,7 @@ TEST(PrepareCommandLine, RunDirectoryHoldsOnlyWhatPrepareWrote) {
     copy_fixture(dir, "trio.map");
     const auto first = run_prepare_in(dir.path(), {"--file", "trio", "--out", "run"});
     ASSERT_EQ(first.status, 0) << first.out;
-    EXPECT_EQ(dir.read("run/prepare.log"), version_line("hapshare-prepare") +
+    EXPECT_EQ(dir.read("run/prepare.log"), "hapshare-prepare " + std::string(program_version) +
                                                "\ncommand: hapshare-prepare --file trio --out run\n"
                                                "working directory: " +
                                                dir.path().string() + "\n" + first.out +

@@ -180,8 +180,11 @@ void write_vcf(const hapshare::testing::temp_dir& dir, const std::string& name, 
                spelling& how, bool fid_iid) {
     std::string vcf = "##fileformat=VCFv4.2\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
                       "##contig=<ID=7>\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
-    for (int p : how.person_order)
-        vcf += "\t" + (fid_iid ? data.persons[p].fid + "_" : std::string()) + data.persons[p].iid;
+    for (int p : how.person_order) {
+        vcf += '\t';
+        if (fid_iid) vcf += data.persons[p].fid + "_";
+        vcf += data.persons[p].iid;
+    }
     vcf += "\n";
     for (std::size_t j = 0; j < data.markers.size(); ++j) {
         const generated_marker& m = data.markers[j];
@@ -191,8 +194,14 @@ void write_vcf(const hapshare::testing::temp_dir& dir, const std::string& name, 
         for (int p : how.person_order) {
             const auto g = spelled_pair(data.genotypes[p][j], how.random);
             const char separator = how.random() % 2 ? '|' : '/';
-            vcf += g[0] < 0 ? "\t./." : "\t" + std::to_string(g[0] == ref ? 0 : 1) + separator +
-                                            std::to_string(g[1] == ref ? 0 : 1);
+            vcf += '\t';
+            if (g[0] < 0) {
+                vcf += "./.";
+            } else {
+                vcf += g[0] == ref ? '0' : '1';
+                vcf += separator;
+                vcf += g[1] == ref ? '0' : '1';
+            }
         }
         vcf += "\n";
     }

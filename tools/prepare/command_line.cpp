@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "io/version.h"
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "prepare/prepare_run.h"
 #include "prepare/run_directory.h"
@@ -130,7 +130,7 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
         ->needs(merge)
         ->group("Analysis");
     app.add_flag("--no-test", no_test, "reconstruct haplotypes only, without the association test")->group("Analysis");
-    app.set_version_flag("--version", version_line("hapshare-prepare"));
+    app.set_version_flag("--version", "hapshare-prepare " + std::string(program_version));
 
     try {
         app.parse(argc, argv);

@@ -6,7 +6,7 @@
 
 #include "io/output_file.h"
 #include "io/text_input.h"
-#include "io/version.h"
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::prepare {
@@ -65,7 +65,7 @@ std::vector<std::string> foreign_entries(const std::string& dir, const std::vect
 std::string log_text(const std::string& command_line, const std::vector<std::string>& report,
                      const std::vector<std::string>& files) {
     std::error_code error;
-    std::string t = version_line("hapshare-prepare") + "\n";
+    std::string t = "hapshare-prepare " + std::string(program_version) + "\n";
     t += "command: " + command_line + "\n";
     t += "working directory: " + fs::current_path(error).string() + "\n";
     for (const std::string& line : report) t += line + "\n";
