@@ -1,8 +1,11 @@
 #include "plot/plot_command.h"
 
+#include "driver/version.h"
+
 #include <filesystem>
 #include <optional>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "plot/frequency_plot.h"
 #include "plot/plot_inputs.h"
@@ -46,6 +49,7 @@ constexpr const char* usage_text =
     "  --prefix PREFIX     where to write (default: the output file without its\n"
     "                      extension, e.g. results.txt gives results.pvalues.svg)\n"
     "  -h, --help          show this text\n"
+    "  --version           print the version and stop\n"
     "\n"
     "A fault prints one line on standard error and ends with status 1 (status 2\n"
     "for a fault in the command line).\n";
@@ -55,6 +59,7 @@ struct plot_options {
     std::optional<std::string> parameters;
     std::string results, markers, haplotypes, table, prefix;
     bool help = false;
+    bool version = false;
 };
 
 struct usage_fault {
@@ -78,6 +83,8 @@ plot_options parse_options(const std::vector<std::string>& args) {
         const std::string name = arg.substr(0, arg.find('='));
         if (arg == "-h" || arg == "--help")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (name == "--parameters")
             options.parameters = value(name);
         else if (name == "--results")
@@ -133,6 +140,10 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (options.help) {
         out << usage_text;
+        return 0;
+    }
+    if (options.version) {
+        out << "hapshare-plot " << program_version << "\n";
         return 0;
     }
     try {

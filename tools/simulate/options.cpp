@@ -5,11 +5,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
+#ifndef HAPSHARE_INSTALLED_DATA
+#error "the build defines HAPSHARE_INSTALLED_DATA, where the bundled data are installed under the prefix"
+#endif
 #ifndef HAPSHARE_SIMULATE_PANEL
 #error "the build defines HAPSHARE_SIMULATE_PANEL, the path of the bundled panel"
 #endif
@@ -164,6 +168,8 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string&, const std::string& w) { o.panel = w; }},
         {"--help", nullptr, "print this text and stop",
          [](o_t& o, const std::string&, const std::string&) { o.help = true; }},
+        {"--version", nullptr, "print the version and stop",
+         [](o_t& o, const std::string&, const std::string&) { o.version = true; }},
     };
     return table;
 }
@@ -189,7 +195,19 @@ void check_combination(const simulate_options& o) {
 
 }  // namespace
 
-std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
+std::string default_panel_path() {
+    // Installed programs find the panel installed beside them, PREFIX/bin and
+    // PREFIX/share/hapshare; a program run from the build tree, the source copy.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path installed =
+            program.parent_path().parent_path() / HAPSHARE_INSTALLED_DATA / fs::path(HAPSHARE_SIMULATE_PANEL).filename();
+        if (fs::is_regular_file(installed, error)) return installed.string();
+    }
+    return HAPSHARE_SIMULATE_PANEL;
+}
 
 void usage_fault(const std::string& what) { stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status); }
 
@@ -215,7 +233,7 @@ simulate_options parse_options(const std::vector<std::string>& words) {
         }
         entry->apply(o, name, value);
     }
-    if (!o.help) check_combination(o);
+    if (!o.help && !o.version) check_combination(o);
     return o;
 }
 

@@ -13,7 +13,8 @@ enum class founder_draw {
     people,      // each founder: the two haplotypes of one panel person
 };
 
-// The panel copy kept in the source tree (tools/simulate/data), fixed at build time.
+// The bundled panel: the installed copy (PREFIX/share/hapshare) for an
+// installed program, else the copy in the source tree (tools/simulate/data).
 std::string default_panel_path();
 
 struct simulate_options {
@@ -21,6 +22,7 @@ struct simulate_options {
     std::string panel = default_panel_path();
     std::uint64_t seed = 1;
     bool help = false;
+    bool version = false;
 
     // Families and markers.
     int family_count = 100;
