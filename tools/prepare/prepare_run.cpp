@@ -138,8 +138,8 @@ std::string run_prepare(const prepare_options& o) {
     report.insert(report.end(), notes.begin(), notes.end());
     logged.insert(logged.end(), notes.begin(), notes.end());
 
-    // prepare.log goes first and lists every file, so a run stopped half-way
-    // leaves a directory the next run may write again.
+    // prepare.log lists every file, so that the next run may write the
+    // directory again.
     const std::vector<run_file> data_files = run_directory_files(o, in, markers);
     std::vector<std::string> listed = files_prepare_wrote(o.out_dir);
     for (const std::string& name : names)

@@ -1,7 +1,9 @@
 #include "prepare/run_directory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "io/output_file.h"
@@ -21,11 +23,11 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// ".NAME.XXXXXX", the temporary file the core's output files write first.
+// A temporary file of one of `names` (left by a run that was stopped).
 bool temporary_of(const std::string& entry, const std::vector<std::string>& names) {
-    constexpr std::size_t suffix = 7;  // ".XXXXXX"
-    if (entry.size() < 1 + suffix + 1 || entry[0] != '.' || entry[entry.size() - suffix] != '.') return false;
-    return listed(names, entry.substr(1, entry.size() - 1 - suffix));
+    for (const std::string& name : names)
+        if (is_temporary_of(entry, name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -78,7 +80,15 @@ void write_run_files(const std::string& dir, const std::vector<run_file>& files)
     std::error_code error;
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir)) stop_run("can't create the output directory " + dir + "\n", 1);
-    for (const run_file& file : files) write_file((fs::path(dir) / file.name).string(), file.text);
+    // Every file is written whole (where a full disk shows) before any
+    // replaces its predecessor, so a failure leaves the directory as it was.
+    std::vector<std::unique_ptr<output_file>> outputs;
+    for (const run_file& file : files) {
+        outputs.push_back(std::make_unique<output_file>((fs::path(dir) / file.name).string()));
+        std::fwrite(file.text.data(), 1, file.text.size(), outputs.back()->stream());
+    }
+    for (auto& out : outputs) out->finish();
+    for (auto& out : outputs) out->publish();
 }
 
 std::string command_line_text(int argc, const char* const* argv) {

@@ -31,8 +31,9 @@ std::vector<std::string> foreign_entries(const std::string& dir, const std::vect
 std::string log_text(const std::string& command_line, const std::vector<std::string>& report,
                      const std::vector<std::string>& files);
 
-// Creates `dir` when missing and writes the files (each whole or not at all),
-// in order.
+// Creates `dir` when missing and writes the files: each is written whole to
+// a temporary file, and only when all are complete do they replace the old
+// ones, so a run that fails leaves the directory as it was.
 void write_run_files(const std::string& dir, const std::vector<run_file>& files);
 
 // The words of a command line, quoted for a POSIX shell where they need it.
