@@ -72,7 +72,9 @@ generated_fileset generate_fileset(unsigned seed, int families, int markers, int
             if (father < 0) {
                 for (int k = 0; k < 2; ++k) g[j][k] = (random() % 1000) / 1000.0 < frequency[j] ? 1 : 0;
             } else {
-                g[j] = {d.genotypes[father][j][random() % 2], d.genotypes[mother][j][random() % 2]};
+                const int from_father = d.genotypes[father][j][random() % 2];
+                const int from_mother = d.genotypes[mother][j][random() % 2];
+                g[j] = {from_father, from_mother};
             }
         }
         if (father >= 0) {
@@ -116,7 +118,11 @@ generated_fileset generate_fileset(unsigned seed, int families, int markers, int
         int p = 0;
         do p = static_cast<int>(random() % d.persons.size());
         while (d.persons[p].father == "0");
-        d.genotypes[p][random() % markers] = {static_cast<int>(random() % 2), static_cast<int>(random() % 2)};
+        // One draw per statement: the order of draws must not depend on the compiler.
+        const int marker = static_cast<int>(random() % markers);
+        const int a = static_cast<int>(random() % 2);
+        const int b = static_cast<int>(random() % 2);
+        d.genotypes[p][marker] = {a, b};
     }
     return d;
 }

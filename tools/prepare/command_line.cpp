@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <map>
-
 #include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "prepare/prepare_run.h"
@@ -51,14 +49,13 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
     auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples")
                     ->type_name("FILE")
                     ->group("Input (one of --file, --bfile, --vcf)");
-    const std::map<std::string, vcf_sample_ids> id_modes = {{"iid", vcf_sample_ids::iid},
-                                                            {"fid_iid", vcf_sample_ids::fid_iid}};
-    app.add_option("--vcf-ids", o.vcf_ids,
+    std::string vcf_ids = "iid", mendel_errors = "untype";
+    app.add_option("--vcf-ids", vcf_ids,
                    "how VCF sample names meet .fam persons: iid (the IID), or fid_iid (FID_IID, as plink "
                    "--recode vcf writes them)")
         ->type_name("iid|fid_iid")
-        ->transform(CLI::CheckedTransformer(id_modes))
-        ->default_str("iid")
+        ->check(CLI::IsMember({"iid", "fid_iid"}).description(""))
+        ->capture_default_str()
         ->group("Input (one of --file, --bfile, --vcf)")
         ->needs(vcf);
     file->excludes(bfile)->excludes(vcf);
@@ -87,14 +84,12 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
                  "refuse a child with a parent missing from the file and a parent of the wrong sex "
                  "(default: drop the child, warn about the parent)")
         ->group("Pedigree");
-    const std::map<std::string, mendel_mode> mendel_modes = {{"untype", mendel_mode::untype},
-                                                             {"stop", mendel_mode::stop}};
-    app.add_option("--mendel-errors", o.mendel_errors,
+    app.add_option("--mendel-errors", mendel_errors,
                    "a family whose genotypes at a marker break Mendel's rules: untype sets the offending "
                    "genotypes untyped and lists them, stop refuses the input")
         ->type_name("untype|stop")
-        ->transform(CLI::CheckedTransformer(mendel_modes))
-        ->default_str("untype")
+        ->check(CLI::IsMember({"untype", "stop"}).description(""))
+        ->capture_default_str()
         ->group("Pedigree");
 
     app.add_option("-o,--out", o.out_dir,
@@ -143,6 +138,8 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
     o.centre = !keep_traits;
     o.test = !no_test;
     o.command_line = command_line_text(argc, argv);
+    o.vcf_ids = vcf_ids == "iid" ? vcf_sample_ids::iid : vcf_sample_ids::fid_iid;
+    o.mendel_errors = mendel_errors == "untype" ? mendel_mode::untype : mendel_mode::stop;
     if (!text_prefix.empty()) {
         o.kind = input_kind::plink_text;
         o.prefix = text_prefix;
