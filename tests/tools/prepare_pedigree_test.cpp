@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tools/prepare_filesets.h"
 #include "tools/prepare_support.h"
 
 namespace hapshare::prepare {
@@ -103,6 +104,29 @@ TEST(PreparePedigree, MissingParentsAndWrongSexesAreNotedAndTheRunGoesOn) {
               "wrote 1 family, 2 children and 1 marker to run (parameters, pedigree.txt, alleles.tsv, families.tsv, "
               "prepare.log)\n");
     EXPECT_EQ(dir.read("run/families.tsv"), "family\tfid\tfather\tmother\tchildren\n1\tX\tf\tm\tc1 c2\n");
+}
+
+// The console lists the first ten Mendelian errors, prepare.log all of them.
+TEST(PreparePedigree, EveryMendelianErrorIsInTheLog) {
+    const testing::generated_fileset data = testing::generate_fileset(8, 30, 10, 60);
+    temp_dir dir;
+    auto how = testing::random_spelling(data, 9);
+    testing::write_plink_text(dir, "x", data, how);
+    const auto r = run_prepare_in(dir.path(), {"--file", "x", "--out", "run"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto count = [](const std::string& text, const std::string& word) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    };
+    const std::string log = dir.read("run/prepare.log");
+    const std::size_t errors = count(log, "\n  Mendelian error in family ");
+    ASSERT_GT(errors, 10u);
+    EXPECT_EQ(count(r.out, "\n  Mendelian error in family "), 10u);
+    EXPECT_NE(r.out.find("\n  and " + std::to_string(errors - 10) + " more, listed in run/prepare.log\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(log.find(" at " + std::to_string(errors) + " Mendelian errors "), std::string::npos);
 }
 
 // Every rejection names the file, the line and the family, and nothing is
