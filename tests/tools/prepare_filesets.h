@@ -41,7 +41,7 @@ struct generated_fileset {
 generated_fileset generate_fileset(unsigned seed, int families, int markers, int errors);
 
 // How one copy spells the data: the order of the persons' lines, of the
-// markers' lines (PLINK text only; a VCF keeps position order), of each
+// markers' lines (PLINK filesets; a VCF keeps position order), of each
 // marker's two alleles (which is A1 or REF), and of a genotype's alleles;
 // traits with trailing zeros or in exponent form; missing phenotypes as -9
 // or NA.
