@@ -192,7 +192,7 @@ status() {
     for name in munged slurmctld slurmd; do
         if pid=$(running_pid "$dir/run/$name.pid"); then say "$name runs (pid $pid)"; else say "$name is not running"; fi
     done
-    [ -f "$conf" ] && SLURM_CONF=$conf sinfo 2>/dev/null || true
+    if [ -f "$conf" ]; then SLURM_CONF=$conf sinfo 2>/dev/null || true; fi
 }
 
 case ${1:-} in

@@ -25,6 +25,7 @@ cd "$work"
 cpus=$(sinfo -h -N -o %c)
 [ "$cpus" = "$(nproc --all)" ] || fail "the node has $cpus CPUs, the machine $(nproc --all)"
 
+# shellcheck disable=SC2016  # the jobs' shells expand their variables
 # One job, waited for: its output, and a failing job's status passed back.
 sbatch --quiet --wait -o single.out --wrap 'echo "job $SLURM_JOB_ID ran in $PWD"' ||
     fail "sbatch --wait failed (see $HAPSHARE_SLURM_DIR/log)"
