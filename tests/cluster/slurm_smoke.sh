@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the jobs' shells expand their own variables
 # The one-node SLURM cluster of scripts/slurm-local.sh runs real jobs: it comes
 # up with this machine's cores, a job submitted with `sbatch --wait` runs and
 # passes its exit status back, and the tasks of a job array run side by side.
@@ -25,7 +26,6 @@ cd "$work"
 cpus=$(sinfo -h -N -o %c)
 [ "$cpus" = "$(nproc --all)" ] || fail "the node has $cpus CPUs, the machine $(nproc --all)"
 
-# shellcheck disable=SC2016  # the jobs' shells expand their variables
 # One job, waited for: its output, and a failing job's status passed back.
 sbatch --quiet --wait -o single.out --wrap 'echo "job $SLURM_JOB_ID ran in $PWD"' ||
     fail "sbatch --wait failed (see $HAPSHARE_SLURM_DIR/log)"
