@@ -124,6 +124,8 @@ analysis_result run_analysis(const analysis_request& request) {
     } catch (const run_stop& stop) {
         analysis_result failed;
         failed.status = report_stop(request, stop);
+        failed.fault = stop.text;
+        failed.fault_on_errors = stop.to_stderr;
         return failed;
     }
     return result;

@@ -37,6 +37,8 @@ struct analysis_request {
 
 struct analysis_result {
     int status = 0;                    // 0, or what the program exits with after a fault
+    std::string fault;                 // after a fault: its text, as printed
+    bool fault_on_errors = false;      // ... on the errors stream (an allocation failure), not the console
     std::vector<std::string> written;  // the files written, as paths
     int family_count = 0;
     int marker_count = 0;

@@ -23,7 +23,19 @@ namespace {
 // mkstemp fills in the Xs.
 const std::string temporary_suffix = ".XXXXXX";
 
+
 }  // namespace
+
+mode_t process_umask() {
+    // Reading the umask means setting it; two threads doing that at once
+    // could leave it 0 for good, so it is read once.
+    static const mode_t mask = [] {
+        const mode_t value = umask(0);
+        umask(value);
+        return value;
+    }();
+    return mask;
+}
 
 bool is_temporary_of(const std::string& entry, const std::string& name) {
     return entry.size() == 1 + name.size() + temporary_suffix.size() && entry[0] == '.' &&
@@ -43,9 +55,7 @@ output_file::output_file(std::string path, std::string shown)
     if (descriptor < 0) cannot_write(shown_, errno);
     temporary_path_ = pattern;
     // mkstemp makes the file private; give it the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    fchmod(descriptor, 0666 & ~process_umask());
     file_ = fdopen(descriptor, "w");
     if (file_ == nullptr) {
         const int error = errno;

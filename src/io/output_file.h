@@ -3,6 +3,8 @@
 // file beside the target, which replaces the target only once everything was
 // written and flushed. Any failure (no such directory, no permission, a full
 // disk, a directory in the way) ends the run with one line naming the file.
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -43,6 +45,10 @@ void write_file(const std::string& path, const std::string& text);
 // for the file `name` (in the same directory) writes first: what a stopped
 // run may leave behind.
 bool is_temporary_of(const std::string& entry, const std::string& name);
+
+// The process's umask (read once, the first time), for files and directories
+// that are made private first and given the usual permissions after.
+mode_t process_umask();
 
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);

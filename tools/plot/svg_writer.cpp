@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
-#include "numeric/run_stop.h"
+#include "io/output_file.h"
 
 namespace hapshare::plot {
 
@@ -84,10 +83,8 @@ std::string svg_document(const svg_canvas& canvas) {
 }
 
 void write_text_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) stop_run("cannot write " + path + "\n");
+    // Through a temporary file: a chart is there whole or not at all.
+    write_file(path, text);
 }
 
 }  // namespace hapshare::plot
