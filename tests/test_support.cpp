@@ -69,6 +69,17 @@ run_result run_program(const std::filesystem::path& dir, const std::string& bina
     return run_shell(dir, "'" + binary + "' </dev/null");
 }
 
+run_result run_program(const std::filesystem::path& dir, const std::string& binary,
+                       const std::vector<std::string>& args) {
+    std::string command = "'" + binary + "'";
+    for (const std::string& arg : args) {
+        command += " '";
+        for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    return run_shell(dir, command + " </dev/null");
+}
+
 run_result run_shell(const std::filesystem::path& dir, const std::string& command) {
     const std::filesystem::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
     const std::string line =

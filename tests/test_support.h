@@ -33,6 +33,9 @@ struct run_result {
 // Runs the hapshare binary (or `binary`) in `dir` with standard input at its end.
 run_result run_program(const std::filesystem::path& dir);
 run_result run_program(const std::filesystem::path& dir, const std::string& binary);
+// The same with arguments (each passed as one word).
+run_result run_program(const std::filesystem::path& dir, const std::string& binary,
+                       const std::vector<std::string>& args);
 
 // Runs the shell command `command` in `dir` (standard input as the command
 // sets it, else inherited), capturing its standard output and error.

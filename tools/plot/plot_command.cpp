@@ -1,8 +1,11 @@
 #include "plot/plot_command.h"
 
+#include "driver/version.h"
+
 #include <filesystem>
 #include <optional>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include <cstdio>
 
@@ -57,6 +60,7 @@ constexpr const char* usage_text =
     "                      scan-wide p, and PREFIX.qq.svg, the QQ plot of the\n"
     "                      windows' p-values with the genomic inflation factor\n"
     "  -h, --help          show this text\n"
+    "  --version           print the version and stop\n"
     "\n"
     "A fault prints one line on standard error and ends with status 1 (status 2\n"
     "for a fault in the command line).\n";
@@ -67,6 +71,7 @@ struct plot_options {
     std::string results, markers, haplotypes, table, prefix;
     std::optional<std::string> scan;
     bool help = false;
+    bool version = false;
 };
 
 struct usage_fault {
@@ -90,6 +95,8 @@ plot_options parse_options(const std::vector<std::string>& args) {
         const std::string name = arg.substr(0, arg.find('='));
         if (arg == "-h" || arg == "--help")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (name == "--parameters")
             options.parameters = value(name);
         else if (name == "--results")
@@ -180,6 +187,10 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (options.help) {
         out << usage_text;
+        return 0;
+    }
+    if (options.version) {
+        out << "hapshare-plot " << program_version << "\n";
         return 0;
     }
     try {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "simulate/families.h"
 #include "simulate/options.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
         const simulate_options given = parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (given.help) {
             std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        if (given.version) {
+            std::printf("hapshare-simulate %s\n", hapshare::program_version);
             return 0;
         }
         const haplotype_panel panel = read_panel(given.panel);

@@ -5,11 +5,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
+#ifndef HAPSHARE_INSTALLED_DATA
+#error "the build defines HAPSHARE_INSTALLED_DATA, where the bundled data are installed under the prefix"
+#endif
 #ifndef HAPSHARE_SIMULATE_DATA
 #error "the build defines HAPSHARE_SIMULATE_DATA, the directory of the bundled panels"
 #endif
@@ -194,6 +198,8 @@ const std::vector<option_entry>& option_table() {
          }},
         {"--help", nullptr, "print this text and stop",
          [](o_t& o, const std::string&, const std::string&) { o.help = true; }},
+        {"--version", nullptr, "print the version and stop",
+         [](o_t& o, const std::string&, const std::string&) { o.version = true; }},
     };
     return table;
 }
@@ -226,11 +232,28 @@ void check_combination(const simulate_options& o) {
 
 }  // namespace
 
+namespace {
+
+// Installed programs find the data installed beside them, PREFIX/bin and
+// PREFIX/share/hapshare; a program run from the build tree, the source copy.
+std::string bundled_data_directory() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path installed = program.parent_path().parent_path() / HAPSHARE_INSTALLED_DATA;
+        if (fs::is_regular_file(installed / "panel_chr20.txt", error)) return installed.string();
+    }
+    return HAPSHARE_SIMULATE_DATA;
+}
+
+}  // namespace
+
 std::string default_panel_path() { return bundled_panel_path(default_panel_name); }
 
 std::string bundled_panel_path(const std::string& name) {
-    if (name == "chr20") return HAPSHARE_SIMULATE_DATA "/panel_chr20.txt";
-    if (name == "chr20-3mb") return HAPSHARE_SIMULATE_DATA "/panel_chr20_3mb.txt";
+    if (name == "chr20") return bundled_data_directory() + "/panel_chr20.txt";
+    if (name == "chr20-3mb") return bundled_data_directory() + "/panel_chr20_3mb.txt";
     return "";
 }
 
@@ -262,7 +285,7 @@ simulate_options parse_options(const std::vector<std::string>& words) {
         bundled_panel = bundled_panel || name == "--bundled-panel";
     }
     if (panel_file && bundled_panel) usage_fault("--panel and --bundled-panel both choose the panel; give one");
-    if (!o.help) check_combination(o);
+    if (!o.help && !o.version) check_combination(o);
     return o;
 }
 

@@ -13,9 +13,10 @@ enum class founder_draw {
     people,      // each founder: the two haplotypes of one panel person
 };
 
-// The panel copies kept in the source tree (tools/simulate/data), fixed at
-// build time: "chr20" (299 SNPs over 120 kb, the default) and "chr20-3mb"
-// (6,722 SNPs over 3 Mb, for scans of many windows).
+// The bundled panels: the installed copies (PREFIX/share/hapshare) for an
+// installed program, else the copies in the source tree (tools/simulate/data):
+// "chr20" (299 SNPs over 120 kb, the default) and "chr20-3mb" (6,722 SNPs over
+// 3 Mb, for scans of many windows).
 std::string default_panel_path();
 // The path of a bundled panel by name; empty for a name that is none.
 std::string bundled_panel_path(const std::string& name);
@@ -29,6 +30,7 @@ struct simulate_options {
     std::string bundled_panel = default_panel_name;
     std::uint64_t seed = 1;
     bool help = false;
+    bool version = false;
 
     // Families and markers.
     int family_count = 100;
