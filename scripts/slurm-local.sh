@@ -76,7 +76,10 @@ install_packages() {
 # The first port P from 16817 on with P and P + 1 free, for slurmctld and slurmd.
 free_port_pair() {
     local used port
-    used=$(ss -Htan 2>/dev/null | awk '{ n = split($4, a, ":"); print a[n] }' | sort -u)
+    # Local ports in use, from the kernel's tables: the hex after the colon of
+    # each local address.
+    used=$(awk '$2 ~ /:/ { sub(/.*:/, "", $2); print $2 }' /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        while read -r hex; do echo $((16#$hex)); done | sort -u)
     for ((port = 16817; port < 17817; port += 2)); do
         if ! grep -qx -e "$port" -e "$((port + 1))" <<<"$used"; then
             echo "$port"

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: temporary run directories and running the real program.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ void in_directory(const std::filesystem::path& dir, Body body) {
 }
 
 std::string read_file(const std::filesystem::path& path);
+
+// The text of the run_stop that `body` ends with, checking its exit status;
+// "no stop" when it ends normally.
+std::string stop_text(const std::function<void()>& body, int status = 1);
 
 // `lines` (line 1 first) with edits applied: line number -> new text, which
 // may lie past the end; the text "<cut>" ends the file before that line.

@@ -11,17 +11,9 @@
 namespace hapshare {
 namespace {
 
+using testing::stop_text;
 using testing::temp_dir;
 
-std::string stop_text(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.status, 1);
-        return stop.text;
-    }
-    return "no stop";
-}
 
 TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
     temp_dir dir;

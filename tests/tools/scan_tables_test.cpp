@@ -17,18 +17,10 @@
 namespace hapshare::scan {
 namespace {
 
+using hapshare::testing::stop_text;
 using hapshare::testing::temp_dir;
 using namespace hapshare::scan::testing;
 
-std::string stop_text(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.status, 1);
-        return stop.text;
-    }
-    return "(accepted)";
-}
 
 TEST(ScanTables, ExactTextAndReadingBack) {
     EXPECT_EQ(windows_table_text(example_windows()), example_windows_text);

@@ -88,6 +88,15 @@ std::string stop_text(const std::vector<std::string>& words) {
     return "(accepted)";
 }
 
+// Generating with `words` stops as a usage fault (status 2) with `message`,
+// before any file is written.
+void expect_generation_stops(const std::vector<std::string>& words, const std::string& message) {
+    temp_dir dir;
+    EXPECT_EQ(hapshare::testing::stop_text([&] { generate(dir.path(), words); }, 2),
+              "hapshare-simulate: " + message + " (see --help)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
+}
+
 TEST(Simulate, SameSeedGivesTheSameFilesAndStreamsStayApart) {
     const std::vector<std::string> words = {"--seed",          "17", "--families", "30",   "--children",      "1..4",
                                             "--markers",       "9",  "--missing",  "0.05", "--half-missing",  "0.05",
@@ -387,17 +396,7 @@ TEST(Simulate, EffectMinFrequencyChoosesACommonEffectSnpReproducibly) {
          "--start 1 puts the effect marker on panel SNP 3, whose ALT frequency 0.15 lies outside [0.3, 0.7] "
          "(--effect-min-frequency)"},
     };
-    for (const auto& [words, message] : faults) {
-        temp_dir dir;
-        try {
-            generate(dir.path(), words);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const run_stop& stop) {
-            EXPECT_EQ(stop.status, 2);
-            EXPECT_EQ(stop.text, "hapshare-simulate: " + message + " (see --help)\n");
-        }
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
-    }
+    for (const auto& [words, message] : faults) expect_generation_stops(words, message);
 }
 
 // The options for scans of many windows: the large panel, markers spread at a
@@ -637,17 +636,7 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
          "--start 5 gives a window none of whose markers 2 to 11 has an ALT frequency within [0.5, 0.5] "
          "(--effect-min-frequency)"},
     };
-    for (const auto& [words, message] : panel_cases) {
-        temp_dir dir;
-        try {
-            generate(dir.path(), words);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const run_stop& stop) {
-            EXPECT_EQ(stop.status, 2);
-            EXPECT_EQ(stop.text, "hapshare-simulate: " + message + see);
-        }
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
-    }
+    for (const auto& [words, message] : panel_cases) expect_generation_stops(words, message);
 }
 
 TEST(SimulatePanel, AltFrequencyAndRSquared) {

@@ -51,6 +51,16 @@ void add_level(svg_canvas& canvas, const chart_frame& f, double y, const char* c
                  attribute("text-anchor", label_left ? "start" : "end"));
 }
 
+void legend_column::entry(std::string_view first, std::string_view second, std::string_view third) {
+    const std::string main_text = attribute("font-size", 12) + attribute("fill", "#222222");
+    const std::string note = attribute("font-size", 10.5) + attribute("fill", note_colour);
+    const double text_x = left + 26;
+    add_text(canvas, text_x, y + 4, first, main_text);
+    if (!second.empty()) add_text(canvas, text_x, y + 18, second, note);
+    if (!third.empty()) add_text(canvas, text_x, y + 31, third, note);
+    y += second.empty() ? 26 : third.empty() ? 38 : 51;
+}
+
 std::string fill_style(const char* colour) {
     return attribute("fill", colour) + attribute("stroke", "white") + attribute("stroke-width", 0.8);
 }

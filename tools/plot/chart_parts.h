@@ -44,6 +44,18 @@ void add_axes(svg_canvas& canvas, const chart_frame& f, std::string_view x_label
 void add_level(svg_canvas& canvas, const chart_frame& f, double y, const char* colour, const char* dashes,
                std::string_view label, bool label_left);
 
+// A legend's column: each entry has its symbol drawn at (symbol_x(), y) by
+// the caller, then up to three lines of text beside it, the first in the
+// main style and the others as notes; entry() moves y to the next entry.
+struct legend_column {
+    svg_canvas& canvas;
+    double left = 0;
+    double y = 0;
+
+    double symbol_x() const { return left + 10; }
+    void entry(std::string_view first, std::string_view second = {}, std::string_view third = {});
+};
+
 // Filled with a white rim.
 std::string fill_style(const char* colour);
 // An open triangle pointing up: the true height lies at or above it.

@@ -55,15 +55,12 @@ chart_frame make_frame(const plot_inputs& inputs, double top_height, position_un
 
 void add_legend(svg_canvas& canvas, const plot_inputs& inputs, bool any_floor) {
     const double floor = 1.0 / (2.0 * inputs.replicate_count);
-    const std::string main_text = attribute("font-size", 12) + attribute("fill", "#222222");
     const std::string note = attribute("font-size", 10.5) + attribute("fill", note_colour);
-    double y = plot_top + 8;
-    const double symbol_x = legend_left + 10, text_x = legend_left + 26;
+    legend_column legend{canvas, legend_left, plot_top + 8};
+    double& y = legend.y;
+    const double symbol_x = legend.symbol_x();
     auto entry = [&](std::string_view first, std::string_view second, std::string_view third = {}) {
-        add_text(canvas, text_x, y + 4, first, main_text);
-        if (!second.empty()) add_text(canvas, text_x, y + 18, second, note);
-        if (!third.empty()) add_text(canvas, text_x, y + 31, third, note);
-        y += second.empty() ? 26 : third.empty() ? 38 : 51;
+        legend.entry(first, second, third);
     };
     auto dash = [&](const char* colour, const char* dashes) {
         add_line(canvas, symbol_x - 9, y, symbol_x + 9, y,
