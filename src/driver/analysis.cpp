@@ -23,7 +23,7 @@ namespace hapshare {
 
 namespace {
 
-void write_text(output_file& file, const std::string& text) { std::fwrite(text.data(), 1, text.size(), file.stream()); }
+void write_text(output_file& file, const std::string& text) { file.write(text); }
 
 std::vector<double> as_vector(ranged_view<const double> v, int count) {
     std::vector<double> out;

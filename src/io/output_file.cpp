@@ -70,10 +70,16 @@ output_file::~output_file() {
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
 }
 
+void output_file::write(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && write_error_ == 0)
+        write_error_ = errno != 0 ? errno : EIO;
+}
+
 void output_file::finish() {
     errno = 0;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
-    const int error = errno != 0 ? errno : EIO;
+    const int error = write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO;
     const bool close_failed = std::fclose(file_) != 0;
     file_ = nullptr;
     if (failed || close_failed) cannot_write(shown_, failed ? error : errno);
@@ -86,7 +92,7 @@ void output_file::publish() {
 
 void write_file(const std::string& path, const std::string& text) {
     output_file out(path);
-    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.write(text);
     out.commit();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace hapshare {
 
@@ -20,6 +21,9 @@ public:
     output_file& operator=(const output_file&) = delete;
 
     std::FILE* stream() { return file_; }
+    // Writes `text`; a write that fails (a full disk) is reported by finish
+    // with its own reason.
+    void write(std::string_view text);
     // Flushes, checks every write, and renames the temporary file into place.
     void commit() {
         finish();
@@ -35,6 +39,7 @@ private:
     std::string shown_;
     std::string temporary_path_;
     std::FILE* file_ = nullptr;
+    int write_error_ = 0;  // errno of the first write that failed
 };
 
 // Writes `text` as the whole of `path`, replacing what was there only once

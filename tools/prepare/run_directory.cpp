@@ -85,7 +85,7 @@ void write_run_files(const std::string& dir, const std::vector<run_file>& files)
     std::vector<std::unique_ptr<output_file>> outputs;
     for (const run_file& file : files) {
         outputs.push_back(std::make_unique<output_file>((fs::path(dir) / file.name).string()));
-        std::fwrite(file.text.data(), 1, file.text.size(), outputs.back()->stream());
+        outputs.back()->write(file.text);
     }
     for (auto& out : outputs) out->finish();
     for (auto& out : outputs) out->publish();

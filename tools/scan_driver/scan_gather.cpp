@@ -78,8 +78,8 @@ void write_tables_together(const std::string& directory, const gathered_scan& sc
     output_file markers((fs::path(directory) / markers_file_name).string());
     output_file windows((fs::path(directory) / windows_file_name).string());
     const std::string markers_text = markers_table_text(scan.markers), windows_text = windows_table_text(scan.windows);
-    std::fwrite(markers_text.data(), 1, markers_text.size(), markers.stream());
-    std::fwrite(windows_text.data(), 1, windows_text.size(), windows.stream());
+    markers.write(markers_text);
+    windows.write(windows_text);
     markers.finish();
     windows.finish();
     markers.publish();
