@@ -5,7 +5,7 @@
 // or on whether it ran in one process or as a workflow's steps; a window that
 // fails is reported and left out; bad input stops with one line.
 #include <gtest/gtest.h>
-
+#include <htslib/tbx.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +23,8 @@
 #include "scan_driver/scan_plan.h"
 #include "scan_driver/window_layout.h"
 #include "test_support.h"
+#include "tools/prepare_filesets.h"
+#include "tools/prepare_support.h"
 #include "tools/scan_support.h"
 
 namespace hapshare::scan {
@@ -402,6 +404,78 @@ TEST(ScanProgram, ScanDirectoryBelongsToOneScan) {
     EXPECT_EQ(r.out, "hapshare-scan: the directory s holds 1 file hapshare-scan did not write (notes.txt); choose a "
                      "new directory with --out\n");
     EXPECT_EQ(dir.read("s/notes.txt"), "mine");
+}
+
+}  // namespace
+}  // namespace hapshare::scan
+
+namespace hapshare::scan {
+namespace {
+
+// The workflow's steps, each its own process: --plan, then --run-window for
+// every planned window (reading only the window's span of the input, through
+// the index of a bgzipped VCF), then --gather. The windows' directories and
+// the final files are those of the scan in one process.
+TEST(ScanProgram, WorkflowStepsGiveTheWholeScansFiles) {
+    temp_dir dir;
+    prepare::testing::generated_fileset data = prepare::testing::generate_fileset(7, 30, 30, 2);
+    for (std::size_t j = 0; j < data.markers.size(); ++j) data.markers[j].chromosome = j < 12 ? "7" : "3";
+    auto how = prepare::testing::random_spelling(data, 3);
+    prepare::testing::write_vcf(dir, "data", data, how, false);
+    ASSERT_TRUE(prepare::testing::rewrite_vcf(dir.path() / "data.vcf", dir.path() / "data.vcf.gz", "wz"));
+    ASSERT_EQ(tbx_index_build((dir.path() / "data.vcf.gz").c_str(), 0, &tbx_conf_vcf), 0);
+    const std::vector<std::string> input = {"--vcf", "data.vcf.gz", "--fam", "data.fam", "--window", "5", "--step",
+                                            "3", "--replicates", "150", "--keep-windows"};
+    const auto whole = run_scan(dir.path(), with(input, {"--out", "whole"}));
+    ASSERT_EQ(whole.status, 0) << whole.out;
+
+    const auto planned = run_scan(dir.path(), with(input, {"--out", "steps", "--plan"}));
+    ASSERT_EQ(planned.status, 0) << planned.out;
+    EXPECT_NE(planned.out.find("planned 10 windows in steps/scan.plan, 0 done\n"), std::string::npos) << planned.out;
+    const scan_plan plan = read_plan((dir.path() / "steps/scan.plan").string());
+    for (const window_place& place : plan_windows(plan)) {
+        const auto job = run_scan(dir.path(), {"--out", "steps", "--run-window", place.window->name, "--keep-windows",
+                                               "--threads", "2"});
+        ASSERT_EQ(job.status, 0) << job.out;
+        EXPECT_EQ(job.out, "the window " + place.window->name + " ran\n");
+    }
+    // A window job run again finds its window done.
+    const std::string first = plan_windows(plan).front().window->name;
+    EXPECT_EQ(run_scan(dir.path(), {"--out", "steps", "--run-window", first}).out,
+              "the window " + first + " is done\n");
+    const auto gathered = run_scan(dir.path(), {"--out", "steps", "--gather"});
+    ASSERT_EQ(gathered.status, 0) << gathered.out;
+
+    EXPECT_EQ(final_files(dir.path() / "steps"), final_files(dir.path() / "whole"));
+    for (const window_place& place : plan_windows(plan)) {
+        auto a = directory_files(dir.path() / "whole/windows" / place.window->name);
+        auto b = directory_files(dir.path() / "steps/windows" / place.window->name);
+        ASSERT_EQ(a.size(), b.size()) << place.window->name;
+        for (auto& [name, text] : a) {
+            if (name == "window.txt") {
+                EXPECT_EQ(text.substr(0, text.find("\nseconds ")), b[name].substr(0, b[name].find("\nseconds ")));
+                continue;
+            }
+            EXPECT_EQ(text, b[name]) << place.window->name << " " << name;
+        }
+    }
+    EXPECT_NE(dir.read("steps/scan.log").find("planned by: "), std::string::npos);
+
+    // Steps refused: a job before any plan, a window the plan does not name,
+    // a gathering with a window not done.
+    auto r = run_scan(dir.path(), {"--out", "nothing", "--gather"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "hapshare-scan: nothing holds no scan plan (nothing/scan.plan): make one first with hapshare-scan "
+                     "--plan\n");
+    r = run_scan(dir.path(), {"--out", "steps", "--run-window", "9-0001"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "hapshare-scan: the plan in steps has no window \"9-0001\" (its windows are named like 3-0001)\n");
+    fs::remove_all(dir.path() / "steps/windows/7-0002");
+    r = run_scan(dir.path(), {"--out", "steps", "--gather"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("hapshare-scan: the window 7-0002 is not done (steps/windows/7-0002/window.txt is missing)", 0),
+              0u)
+        << r.out;
 }
 
 }  // namespace
