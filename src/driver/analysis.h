@@ -33,6 +33,7 @@ struct analysis_request {
     std::FILE* errors = stderr;      // allocation failures
     progress_meter* progress = nullptr;
     bool keep_replicate_extremes = false;  // fill analysis_result's replicate maxima and minima
+    bool durable_outputs = true;  // flush the outputs to the disk before they replace the old ones
 };
 
 struct analysis_result {

@@ -42,8 +42,8 @@ bool is_temporary_of(const std::string& entry, const std::string& name) {
            entry.compare(1, name.size(), name) == 0 && entry[1 + name.size()] == '.';
 }
 
-output_file::output_file(std::string path, std::string shown)
-    : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
+output_file::output_file(std::string path, std::string shown, bool durable)
+    : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)), durable_(durable) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored)) cannot_write(shown_, EISDIR);
     const std::filesystem::path target(path_);
@@ -78,7 +78,8 @@ void output_file::write(std::string_view text) {
 
 void output_file::finish() {
     errno = 0;
-    const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
+    const bool failed =
+        std::fflush(file_) != 0 || std::ferror(file_) != 0 || (durable_ && fsync(fileno(file_)) != 0);
     const int error = write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO;
     const bool close_failed = std::fclose(file_) != 0;
     file_ = nullptr;
@@ -90,8 +91,8 @@ void output_file::publish() {
     temporary_path_.clear();
 }
 
-void write_file(const std::string& path, const std::string& text) {
-    output_file out(path);
+void write_file(const std::string& path, const std::string& text, bool durable) {
+    output_file out(path, "", durable);
     out.write(text);
     out.commit();
 }

@@ -14,8 +14,10 @@ namespace hapshare {
 class output_file {
 public:
     // `shown` names the file in messages (the name as the user wrote it);
-    // empty means `path` itself.
-    explicit output_file(std::string path, std::string shown = {});
+    // empty means `path` itself. A durable file is flushed to the disk
+    // (fsync) before it replaces the target, so that it survives a power
+    // failure too; a scratch file that is soon removed need not be.
+    explicit output_file(std::string path, std::string shown = {}, bool durable = true);
     ~output_file();  // removes the temporary file unless committed
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
@@ -40,11 +42,12 @@ private:
     std::string temporary_path_;
     std::FILE* file_ = nullptr;
     int write_error_ = 0;  // errno of the first write that failed
+    bool durable_ = true;
 };
 
 // Writes `text` as the whole of `path`, replacing what was there only once
-// all of it is written.
-void write_file(const std::string& path, const std::string& text);
+// all of it is written. `durable`: see output_file.
+void write_file(const std::string& path, const std::string& text, bool durable = true);
 
 // Whether the directory entry `entry` is the temporary file an output_file
 // for the file `name` (in the same directory) writes first: what a stopped

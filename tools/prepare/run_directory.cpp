@@ -76,7 +76,7 @@ std::string log_text(const std::string& command_line, const std::vector<std::str
     return t + "\n";
 }
 
-void write_run_files(const std::string& dir, const std::vector<run_file>& files) {
+void write_run_files(const std::string& dir, const std::vector<run_file>& files, bool durable) {
     std::error_code error;
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir)) stop_run("can't create the output directory " + dir + "\n", 1);
@@ -84,7 +84,7 @@ void write_run_files(const std::string& dir, const std::vector<run_file>& files)
     // replaces its predecessor, so a failure leaves the directory as it was.
     std::vector<std::unique_ptr<output_file>> outputs;
     for (const run_file& file : files) {
-        outputs.push_back(std::make_unique<output_file>((fs::path(dir) / file.name).string()));
+        outputs.push_back(std::make_unique<output_file>((fs::path(dir) / file.name).string(), "", durable));
         outputs.back()->write(file.text);
     }
     for (auto& out : outputs) out->finish();

@@ -86,8 +86,9 @@ std::string replicate_extremes_bytes(const std::string& window, const window_ext
     return head + "crc32 " + crc32_hex(crc32(body, crc32(head))) + "\n" + body;
 }
 
-void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes) {
-    write_file(path, replicate_extremes_bytes(window, extremes));
+void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes,
+                              bool durable) {
+    write_file(path, replicate_extremes_bytes(window, extremes), durable);
 }
 
 stored_extremes parse_replicate_extremes(const std::string& path, const std::string& bytes) {

@@ -140,7 +140,9 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
     staging_directory staging(windows, task.window_name);
 
     const prepare::run_markers markers = prepare::choose_run_markers(reading, task.markers);
-    prepare::write_run_files(staging.path(), prepare::run_directory_files(run_options, reading, markers));
+    // Files a window does not keep are scratch, not flushed to the disk.
+    prepare::write_run_files(staging.path(), prepare::run_directory_files(run_options, reading, markers),
+                             task.keep_windows);
 
     null_stream console, errors;
     analysis_request request;
@@ -149,6 +151,7 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
     request.console = console.stream();
     request.errors = errors.stream();
     request.keep_replicate_extremes = true;
+    request.durable_outputs = task.keep_windows;
     const analysis_result result = run_analysis(request);
 
     window_summary summary;
@@ -171,11 +174,13 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
         summary.p_upper = result.p_upper;
         summary.p_lower = result.p_lower;
         write_replicate_extremes((fs::path(staging.path()) / extremes_file_name).string(), task.window_name,
-                                 extremes_of(result));
+                                 extremes_of(result), task.keep_windows);
     }
     if (!task.keep_windows) keep_only(staging.path(), {summary_file_name, extremes_file_name});
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    write_file((fs::path(staging.path()) / summary_file_name).string(), summary_text(summary));
+    // Not flushed to the disk either: both files carry a checksum, and a
+    // window whose files a power failure damaged is run again.
+    write_file((fs::path(staging.path()) / summary_file_name).string(), summary_text(summary), task.keep_windows);
     staging.commit(target);
     return summary;
 }
