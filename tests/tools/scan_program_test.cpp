@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "driver/results_table.h"
+#include "driver/version.h"
 #include "scan/replicate_extremes_file.h"
 #include "scan/scan_pvalues.h"
 #include "scan/scan_tables.h"
+#include "scan_driver/input_fingerprint.h"
 #include "scan_driver/scan_directory.h"
 #include "scan_driver/scan_plan.h"
 #include "scan_driver/window_layout.h"
@@ -476,6 +478,51 @@ TEST(ScanProgram, WorkflowStepsGiveTheWholeScansFiles) {
     EXPECT_EQ(r.out.rfind("hapshare-scan: the window 7-0002 is not done (steps/windows/7-0002/window.txt is missing)", 0),
               0u)
         << r.out;
+}
+
+}  // namespace
+}  // namespace hapshare::scan
+
+namespace hapshare::scan {
+namespace {
+
+// scan.log records the version, the command line, every input file with its
+// size and MD5 checksum (as md5sum gives it), what was dropped and why, the
+// counts and the times; --chr leaves the other chromosomes out.
+TEST(ScanProgram, LogRecordsTheInputAndWhatWasDropped) {
+    EXPECT_EQ(md5_hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    temp_dir dir;
+    simulate_fileset(dir, "data", 30, 45, 3);
+    testing::text_fileset f = read_text_fileset(dir.path() / "data");
+    for (std::size_t j = 0; j < f.map.size(); ++j) f.map[j][0] = j < 35 ? "1" : "2";
+    for (auto& line : f.ped)  // a Mendelian error in family 3 at marker 40, on chromosome 2
+        if (line[0] == "3") line[6 + 78] = line[7 + 78] = line[2] == "0" ? "1" : "2";
+    write_text_fileset(dir.path() / "data", f);
+    const auto r = run_scan(dir.path(), {"--file", "data", "--chr", "chr2", "--window", "5", "--step", "5", "--out",
+                                         "s", "--replicates", "100"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& row : table_rows(dir.read("s/windows.tsv")))
+        EXPECT_TRUE(row[0] == "chromosome" || row[0] == "2") << row[0];
+
+    const std::string log = dir.read("s/scan.log");
+    const std::string absolute = fs::canonical(dir.path()).string();
+    const auto md5 = run_shell(dir.path(), "md5sum data.ped data.map");
+    const std::string ped_md5 = md5.out.substr(0, 32), map_md5 = md5.out.substr(md5.out.find('\n') + 1, 32);
+    for (const std::string& line :
+         {"hapshare-scan " + std::string(program_version) + "\n", "\ncommand: " + std::string(HAPSHARE_SCAN_BINARY) +
+                                                                   " --file data --chr chr2 --window 5",
+          "\n  " + absolute + "/data.ped\t" + std::to_string(fs::file_size(dir.path() / "data.ped")) + " bytes\tmd5 " +
+              ped_md5 + "\n",
+          "\n  " + absolute + "/data.map\t" + std::to_string(fs::file_size(dir.path() / "data.map")) + " bytes\tmd5 " +
+              map_md5 + "\n",
+          std::string("\ndropped 35 markers on other chromosomes than chr2\n"),
+          std::string(" at 1 Mendelian error (a family whose genotypes at a marker break Mendel's rules) in 1 family"),
+          std::string("\n  Mendelian error in family 3 "),
+          std::string("\ncounts: 30 families, "), std::string(" 10 markers read, 10 scanned, 2 windows\n"),
+          std::string("\ntime of this run: checksums "), std::string("\nfiles: markers.tsv windows.tsv scan.svg")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(r.out.find("Mendelian error in family 3 "), std::string::npos) << r.out;
 }
 
 }  // namespace
