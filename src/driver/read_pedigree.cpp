@@ -55,7 +55,7 @@ void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(
 
 void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s) {
     std::string contents;
-    if (!read_whole_file(path, contents))
+    if (!read_whole_file(path, contents, p.data_file))
         stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
     parse_pedigree(p, contents, s);
 }

@@ -1,44 +1,134 @@
 #include "io/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 
-#include "io/text_input.h"
+#include "io/file_checks.h"
+#include "io/signal_cleanup.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
+
+namespace {
+
+constexpr std::size_t name_limit = 255;  // bytes of one name in a directory (NAME_MAX)
+
+// FNV-1a over the name: only needs to tell long names apart.
+unsigned long long name_hash(const std::string& name) {
+    unsigned long long h = 14695981039346656037ull;
+    for (const unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+[[noreturn]] void not_regular(const std::string& shown, const std::string& kind) {
+    stop_run("can't write the file " + shown + ": it is " + kind + ", not a regular file\n", 1);
+}
+
+// Where the file goes: `path` itself, or the regular file a symbolic link
+// there points to. Anything else that exists there is refused.
+std::string writable_target(const std::string& path, const std::string& shown) {
+    struct stat named{};
+    if (lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return path;
+    if (S_ISDIR(named.st_mode)) cannot_write(shown, EISDIR);
+    const std::string kind = irregular_kind(path);
+    if (!kind.empty()) not_regular(shown, kind);
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) cannot_write(shown, errno);
+    return resolved;
+}
+
+// A name beyond the file system's limit would be found out only when the
+// file is put in place, after the work; find it now.
+void check_name_length(const std::string& path, const std::string& shown) {
+    if (path.size() >= PATH_MAX) cannot_write(shown, ENAMETOOLONG);
+    const long limit = pathconf(directory_of(path).c_str(), _PC_NAME_MAX);
+    const std::size_t length = std::filesystem::path(path).filename().string().size();
+    if (length > (limit > 0 ? static_cast<std::size_t>(limit) : name_limit)) cannot_write(shown, ENAMETOOLONG);
+}
+
+std::string random_suffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned long long>(getpid())};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(".");
+    for (int i = 0; i < 6; ++i) suffix += letters[generator() % 36];
+    return suffix;
+}
+
+// Gives the unnamed file behind `descriptor` the name `name`; errno tells why not.
+bool link_unnamed(int descriptor, const std::string& name) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", descriptor);
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    // No /proc: a privileged process can link the descriptor itself.
+    return linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A named temporary file beside `path`, with the usual permissions (mkstemp
+// makes it private). Returns its descriptor; the name goes to `name`.
+int make_named_temporary(const std::string& path, const std::string& shown, std::string& name) {
+    std::string pattern = side_file_path(path, ".XXXXXX");
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) cannot_write(shown, errno);
+    name = pattern;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    return descriptor;
+}
+
+}  // namespace
 
 void cannot_write(const std::string& shown, int error) {
     stop_run("can't write the file " + shown + ": " + std::strerror(error) + "\n", 1);
 }
 
+std::string side_file_path(const std::string& path, const std::string& suffix) {
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    std::string side(1, '.');
+    side.append(name).append(suffix);
+    if (side.size() > name_limit) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "-%016llx", name_hash(name));
+        const std::size_t keep = name_limit - 1 - 17 - std::min(suffix.size(), name_limit - 18);
+        side.assign(1, '.').append(name, 0, keep).append(hash).append(suffix);
+    }
+    return (target.has_parent_path() ? target.parent_path() / side : std::filesystem::path(side)).string();
+}
+
 output_file::output_file(std::string path, std::string shown)
     : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path_, ignored)) cannot_write(shown_, EISDIR);
-    const std::filesystem::path target(path_);
-    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name(1, '.');
-    name.append(target.filename().string()).append(".XXXXXX");
-    std::string pattern = (directory / name).string();
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) cannot_write(shown_, errno);
-    temporary_path_ = pattern;
-    // mkstemp makes the file private; give it the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    path_ = writable_target(path_, shown_);
+    check_name_length(path_, shown_);
+    int descriptor = open(directory_of(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // A kernel or file system without unnamed files says so in one of
+        // these ways; anything else is the directory's fault.
+        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOTSUP) cannot_write(shown_, errno);
+        descriptor = make_named_temporary(path_, shown_, temporary_path_);
+        temporary_mark_ = removal_on_signal(temporary_path_);
+    }
     file_ = fdopen(descriptor, "w");
     if (file_ == nullptr) {
         const int error = errno;
         close(descriptor);
-        std::remove(temporary_path_.c_str());
+        if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
         cannot_write(shown_, error);
     }
 }
@@ -46,26 +136,107 @@ output_file::output_file(std::string path, std::string shown)
 output_file::~output_file() {
     if (file_ != nullptr) std::fclose(file_);
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
+    if (!staged_path_.empty()) std::remove(staged_path_.c_str());
 }
 
 void output_file::finish() {
     errno = 0;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
     const int error = errno != 0 ? errno : EIO;
-    const bool close_failed = std::fclose(file_) != 0;
+    if (failed) cannot_write(shown_, error);
+    if (!temporary_path_.empty()) {
+        // The named file is complete; close it now, where NFS reports late
+        // write errors.
+        const bool close_failed = std::fclose(file_) != 0;
+        file_ = nullptr;
+        if (close_failed) cannot_write(shown_, errno);
+    }
+}
+
+void output_file::stage() {
+    if (temporary_path_.empty() && staged_path_.empty()) {
+        // Link the unnamed file to a fresh name beside the target.
+        const int descriptor = fileno(file_);
+        for (int attempt = 0;; ++attempt) {
+            std::string name = side_file_path(path_, random_suffix());
+            removal_on_signal mark(name);
+            if (link_unnamed(descriptor, name)) {
+                staged_path_ = std::move(name);
+                temporary_mark_ = std::move(mark);
+                break;
+            }
+            if (errno == EEXIST && attempt < 100) continue;
+            if (errno != EPERM && errno != ENOENT && errno != EXDEV) cannot_write(shown_, errno);
+            // Nothing may link it: copy it into a named temporary file.
+            std::string copy;
+            const int target = make_named_temporary(path_, shown_, copy);
+            removal_on_signal copy_mark(copy);
+            staged_path_ = copy;
+            temporary_mark_ = std::move(copy_mark);
+            char buffer[65536];
+            bool failed = false;
+            errno = 0;
+            for (off_t offset = 0;;) {
+                const ssize_t got = pread(descriptor, buffer, sizeof buffer, offset);
+                if (got <= 0) {
+                    failed = got < 0;
+                    break;
+                }
+                failed = write(target, buffer, static_cast<std::size_t>(got)) != got;
+                if (failed) break;
+                offset += got;
+            }
+            const int error = errno != 0 ? errno : EIO;
+            if (failed || fsync(target) != 0) {
+                const int reason = failed ? error : errno;
+                close(target);
+                cannot_write(shown_, reason);
+            }
+            if (close(target) != 0) cannot_write(shown_, errno);
+            break;
+        }
+    }
+}
+
+void output_file::place() {
+    stage();
+    const std::string& from = temporary_path_.empty() ? staged_path_ : temporary_path_;
+    if (std::rename(from.c_str(), path_.c_str()) != 0) cannot_write(shown_, errno);
+    temporary_path_.clear();
+    staged_path_.clear();
+    temporary_mark_ = removal_on_signal();
+    if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
-    if (failed || close_failed) cannot_write(shown_, failed ? error : errno);
 }
 
 void output_file::publish() {
-    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) cannot_write(shown_, errno);
-    temporary_path_.clear();
+    const signals_held hold;
+    stage();
+    place();
+    sync_directory_of(path_);
 }
 
-void write_file(const std::string& path, const std::string& text) {
-    output_file out(path);
-    std::fwrite(text.data(), 1, text.size(), out.stream());
-    out.commit();
+void sync_directory_of(const std::string& path) {
+    const int descriptor = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    (void)fsync(descriptor);  // the names are in place whether or not this reaches the disk
+    close(descriptor);
+}
+
+void write_file(const std::string& path, const std::string& text) { write_files_together({{path, text}}); }
+
+void write_files_together(const std::vector<file_text>& files) {
+    std::vector<std::unique_ptr<output_file>> outputs;
+    for (const file_text& f : files) outputs.push_back(std::make_unique<output_file>(f.path));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        std::fwrite(files[i].text.data(), 1, files[i].text.size(), outputs[i]->stream());
+    for (const auto& out : outputs) out->finish();
+    // Every file gets its name first, then they all take their places, with
+    // nothing between the renames.
+    const signals_held hold;
+    for (const auto& out : outputs) out->stage();
+    for (const auto& out : outputs) out->place();
+    for (const file_text& f : files) sync_directory_of(f.path);
 }
 
 }  // namespace hapshare

@@ -1,10 +1,25 @@
 #pragma once
-// Output files that are never left half-written: the text goes to a temporary
-// file beside the target, which replaces the target only once everything was
-// written and flushed. Any failure (no such directory, no permission, a full
-// disk, a directory in the way) ends the run with one line naming the file.
+// Output files that are never left half-written: the text goes to an unnamed
+// file in the target's directory (O_TMPFILE), which takes the target's name
+// only once everything was written and flushed to disk, by a link to a
+// fresh name and a rename over the target. Until then nothing of it is
+// visible, and a process that dies, however it dies, leaves nothing behind.
+// On a file system without unnamed files a named temporary file beside the
+// target does the same, removed on every failure and on the signals of
+// signal_cleanup.h.
+//
+// The target must be a regular file when it exists: a device, a pipe, a
+// socket or a directory in its place ends the run, naming it and its kind
+// (replacing /dev/null by a file would break the system). A symbolic link to
+// a regular file is written through: the file it points to is replaced and
+// the link stays. Any other failure (no such directory, no permission, a full
+// disk, a file-size limit) ends the run with one line naming the file and the
+// reason.
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "io/signal_cleanup.h"
 
 namespace hapshare {
 
@@ -13,12 +28,12 @@ public:
     // `shown` names the file in messages (the name as the user wrote it);
     // empty means `path` itself.
     explicit output_file(std::string path, std::string shown = {});
-    ~output_file();  // removes the temporary file unless committed
+    ~output_file();  // drops the text unless committed
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
     std::FILE* stream() { return file_; }
-    // Flushes, checks every write, and renames the temporary file into place.
+    // Flushes, checks every write, and puts the file in place.
     void commit() {
         finish();
         publish();
@@ -27,19 +42,47 @@ public:
     // together: finish every one (where a full disk shows), then publish them.
     void finish();
     void publish();
+    // publish's steps, for a run that puts several files in place together
+    // (under signals_held): stage every one (the finished file gets a name
+    // beside the target), then place them (each renamed over its target,
+    // nothing else between), then sync the directories.
+    void stage();
+    void place();
 
 private:
-    std::string path_;
+    std::string path_;            // where the file goes: the target, or the file a link to it names
     std::string shown_;
-    std::string temporary_path_;
-    std::FILE* file_ = nullptr;
+    std::string temporary_path_;  // the named temporary file, when the file system has no unnamed ones
+    std::string staged_path_;     // the unnamed file's name once staged
+    std::FILE* file_ = nullptr;   // open until published (an unnamed file lives as long as it is open)
+    removal_on_signal temporary_mark_;
 };
 
 // Writes `text` as the whole of `path`, replacing what was there only once
 // all of it is written.
 void write_file(const std::string& path, const std::string& text);
 
+struct file_text {
+    std::string path;
+    std::string text;
+};
+
+// Writes several files as one: every target is checked and opened before
+// any is written, every one is finished before any is put in place, and
+// they are put in place together (a signal then waits until all are). A
+// failure leaves every earlier file as it was.
+void write_files_together(const std::vector<file_text>& files);
+
+// Makes the names in `path`'s directory durable (fsync of the directory).
+void sync_directory_of(const std::string& path);
+
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);
+
+// The path of a file that goes beside `path` for it (its temporary or lock
+// file): "." + its name + `suffix` in the same directory, or, when that would
+// pass the file system's 255 bytes, a shortened name with a hash of the
+// whole one, so that every legal name has its side files.
+std::string side_file_path(const std::string& path, const std::string& suffix);
 
 }  // namespace hapshare
