@@ -82,8 +82,13 @@ void run(const analysis_request& request, analysis_result& result) {
     if (params.analysis_mode == 2) {
         lower_tail lower = make_lower_tail(m);
         replicate_extremes extremes;
+        score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr);
+                                      request.keep_replicate_extremes ? &extremes : nullptr, &notes);
+        if (notes.floored_everywhere) {
+            std::fputs(floored_statistic_warning, request.errors);
+            std::fflush(request.errors);
+        }
         write_text(*outputs.report, pvalue_file_block(marker_pvalue, m, overall_pvalue));
         write_text(*outputs.table, results_table_text(params, marker_pvalue, overall_pvalue, lower));
         result.tested = true;
