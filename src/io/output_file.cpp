@@ -239,4 +239,32 @@ void write_files_together(const std::vector<file_text>& files) {
     for (const file_text& f : files) sync_directory_of(f.path);
 }
 
+void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // The outermost missing directory, the one to remove after a failure.
+    fs::path made;
+    for (fs::path p = fs::absolute(directory, error); !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+        made = p;
+        if (p == p.parent_path()) break;
+    }
+    fs::create_directories(directory, error);
+    if (error || !fs::is_directory(directory, error)) {
+        const int reason = error ? error.value() : ENOTDIR;
+        stop_run("can't create the directory " + directory + ": " + std::strerror(reason) + "\n", 1);
+    }
+    std::vector<file_text> inside;
+    for (const file_text& f : files) inside.push_back({(fs::path(directory) / f.path).string(), f.text});
+    try {
+        write_files_together(inside);
+    } catch (...) {
+        // Only the directories this call made, and only while empty.
+        if (!made.empty())
+            for (fs::path p = fs::absolute(directory, error); p.string().size() >= made.string().size();
+                 p = p.parent_path())
+                if (!fs::remove(p, error)) break;
+        throw;
+    }
+}
+
 }  // namespace hapshare

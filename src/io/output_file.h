@@ -76,6 +76,12 @@ void write_files_together(const std::vector<file_text>& files);
 // Makes the names in `path`'s directory durable (fsync of the directory).
 void sync_directory_of(const std::string& path);
 
+// write_files_together for files named within `directory`, which is made
+// (with its parents) when missing: "can't create the directory <directory>:
+// <reason>" when it cannot be. A directory this call made is removed again
+// when the files cannot be written, so that a failed run leaves nothing.
+void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files);
+
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);
 

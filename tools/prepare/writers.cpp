@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "driver/parameters_writer.h"
+#include "io/output_file.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::prepare {
@@ -28,13 +29,6 @@ std::pair<int, int> codes_at(const prepared_run& run, const recoded_marker& m, i
         codes[k] = allele < 0 ? -1 : m.code_of[allele];
     }
     return codes[0] <= codes[1] ? std::pair{codes[0], codes[1]} : std::pair{codes[1], codes[0]};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-        std::fflush(file.get()) != 0)
-        stop_run("can't write the file " + path.string() + "\n", 1);
 }
 
 }  // namespace
@@ -123,16 +117,12 @@ std::string families_text(const prepared_run& run) {
 }
 
 void write_run_directory(const prepared_run& run) {
-    namespace fs = std::filesystem;
-    const fs::path dir = run.options.out_dir;
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir))
-        stop_run("can't create the output directory " + dir.string() + "\n", 1);
-    write_file(dir / "parameters", parameters_text(run));
-    write_file(dir / run.options.pedigree_name, pedigree_text(run));
-    write_file(dir / alleles_file_name, alleles_text(run));
-    write_file(dir / families_file_name, families_text(run));
+    // Each file is written whole or not at all, and they are put in place
+    // together once all are complete.
+    write_files_in_directory(run.options.out_dir, {{"parameters", parameters_text(run)},
+                                                   {run.options.pedigree_name, pedigree_text(run)},
+                                                   {alleles_file_name, alleles_text(run)},
+                                                   {families_file_name, families_text(run)}});
 }
 
 }  // namespace hapshare::prepare

@@ -205,18 +205,14 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
 
 void write_run_directory(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
     // Every text first, so that a fault found while building one leaves no file written.
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"parameters", parameters_text(o, panel, data)},
-        {o.data_file, pedigree_text(data)},
-        {"plink.ped", plink_ped_text(data)},
-        {"plink.map", plink_map_text(o, panel, data)},
-        {"run-info.txt", run_info_text(o, panel, data)},
-    };
-    const std::filesystem::path dir(o.out_dir);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
-    for (const auto& [name, text] : files) write_file((dir / name).string(), text);
+    // They are put in place together, once all are complete.
+    write_files_in_directory(o.out_dir, {
+                                            {"parameters", parameters_text(o, panel, data)},
+                                            {o.data_file, pedigree_text(data)},
+                                            {"plink.ped", plink_ped_text(data)},
+                                            {"plink.map", plink_map_text(o, panel, data)},
+                                            {"run-info.txt", run_info_text(o, panel, data)},
+                                        });
 }
 
 }  // namespace hapshare::simulate
