@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "driver/family_store.h"
@@ -109,7 +110,7 @@ void run(const analysis_request& request, analysis_result& result) {
 int report_stop(const analysis_request& request, const run_stop& stop) {
     std::fflush(request.console);
     std::FILE* stream = stop.to_stderr ? request.errors : request.console;
-    std::fputs(stop.text.c_str(), stream);
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
 }
@@ -124,6 +125,8 @@ analysis_result run_analysis(const analysis_request& request) {
         } catch (const std::bad_alloc&) {
             // The stages allocate their arrays through the checked allocator;
             // anything else that runs out of memory ends the same way.
+            run_error("allocation failure");
+        } catch (const std::length_error&) {
             run_error("allocation failure");
         }
     } catch (const run_stop& stop) {

@@ -98,17 +98,19 @@ void cannot_write(const std::string& shown, int error) {
     stop_run("can't write the file " + shown + ": " + std::strerror(error) + "\n", 1);
 }
 
+std::string name_that_fits(const std::string& name, std::size_t kept_ending) {
+    if (name.size() <= name_limit) return name;
+    kept_ending = std::min(kept_ending, name_limit - 18);
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "-%016llx", name_hash(name));
+    return name.substr(0, name_limit - 17 - kept_ending) + hash + name.substr(name.size() - kept_ending);
+}
+
 std::string side_file_path(const std::string& path, const std::string& suffix) {
     const std::filesystem::path target(path);
-    const std::string name = target.filename().string();
     std::string side(1, '.');
-    side.append(name).append(suffix);
-    if (side.size() > name_limit) {
-        char hash[24];
-        std::snprintf(hash, sizeof hash, "-%016llx", name_hash(name));
-        const std::size_t keep = name_limit - 1 - 17 - std::min(suffix.size(), name_limit - 18);
-        side.assign(1, '.').append(name, 0, keep).append(hash).append(suffix);
-    }
+    side.append(target.filename().string()).append(suffix);
+    side = name_that_fits(side, suffix.size());
     return (target.has_parent_path() ? target.parent_path() / side : std::filesystem::path(side)).string();
 }
 

@@ -85,6 +85,10 @@ void write_files_in_directory(const std::string& directory, const std::vector<fi
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);
 
+// `name` when it fits in one directory entry (255 bytes), else its start, a
+// hash of the whole of it and its last `kept_ending` bytes, 255 bytes in all.
+std::string name_that_fits(const std::string& name, std::size_t kept_ending);
+
 // The path of a file that goes beside `path` for it (its temporary or lock
 // file): "." + its name + `suffix` in the same directory, or, when that would
 // pass the file system's 255 bytes, a shortened name with a hash of the

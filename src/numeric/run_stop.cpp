@@ -16,9 +16,13 @@ void run_error(const std::string& message) {
 int report_run_stop(const run_stop& stop) {
     std::fflush(stdout);
     std::FILE* stream = stop.to_stderr ? stderr : stdout;
-    std::fputs(stop.text.c_str(), stream);
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
+}
+
+std::string out_of_memory_text(const std::string& program) {
+    return program + ": out of memory (an allocation failed)\n";
 }
 
 }  // namespace hapshare

@@ -23,4 +23,9 @@ struct run_stop {
 // Prints a run_stop the way the program does and returns its exit status.
 int report_run_stop(const run_stop& stop);
 
+// "<program>: out of memory (an allocation failed)": the line on standard
+// error with which a tool ends, status 1, when memory runs out outside the
+// checked arrays (std::bad_alloc).
+std::string out_of_memory_text(const std::string& program);
+
 }  // namespace hapshare

@@ -1,6 +1,8 @@
 #include "plot/plot_command.h"
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <optional>
 
 #include "io/output_file.h"
@@ -150,6 +152,12 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;
         return stop.status;
+    } catch (const std::bad_alloc&) {
+        err << out_of_memory_text("hapshare-plot");
+        return 1;
+    } catch (const std::length_error&) {
+        err << out_of_memory_text("hapshare-plot");
+        return 1;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <new>
+#include <stdexcept>
+
 #include "numeric/run_stop.h"
 #include "prepare/prepare_run.h"
 
@@ -129,6 +132,12 @@ int prepare_main(int argc, const char* const* argv, std::ostream& out, std::ostr
     } catch (const run_stop& stop) {
         (stop.to_stderr ? err : out) << stop.text;
         return stop.status;
+    } catch (const std::bad_alloc&) {
+        err << out_of_memory_text("hapshare-prepare");
+        return 1;
+    } catch (const std::length_error&) {
+        err << out_of_memory_text("hapshare-prepare");
+        return 1;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "numeric/run_stop.h"
 #include "prepare/family_builder.h"
 #include "prepare/marker_filter.h"
+#include "prepare/output_names.h"
 #include "prepare/phenotypes.h"
 #include "prepare/plink_binary.h"
 #include "prepare/plink_text.h"
@@ -132,6 +133,7 @@ void check_options(const prepare_options& o) {
 
 std::string run_prepare(const prepare_options& o) {
     check_options(o);
+    check_outputs_spare_inputs(o);
     const marker_filter filter = make_marker_filter(o.region, o.marker_list);
     const source_data d = read_source(o, filter);
     std::vector<std::string> lines = {d.description};

@@ -1,9 +1,12 @@
 // hapshare-simulate: writes a ready-to-run hapshare directory of simulated
 // families from a seed (see usage_text in options.cpp, or run with --help).
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "io/signal_cleanup.h"
 #include "numeric/run_stop.h"
 #include "simulate/families.h"
 #include "simulate/options.h"
@@ -12,6 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace hapshare::simulate;
+    hapshare::clean_up_on_signals();
     try {
         const simulate_options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
@@ -28,5 +32,11 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);
+    } catch (const std::bad_alloc&) {
+        std::fputs(hapshare::out_of_memory_text("hapshare-simulate").c_str(), stderr);
+        return 1;
+    } catch (const std::length_error&) {
+        std::fputs(hapshare::out_of_memory_text("hapshare-simulate").c_str(), stderr);
+        return 1;
     }
 }
