@@ -53,6 +53,11 @@ void in_directory(const std::filesystem::path& dir, Body body) {
 
 std::string read_file(const std::filesystem::path& path);
 
+// Every entry under `dir`, by its path relative to it: a regular file's
+// contents, else its kind (a link is not followed, a device or a pipe is not
+// opened), so that two snapshots show whether anything was made or changed.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
+
 // `lines` (line 1 first) with edits applied: line number -> new text, which
 // may lie past the end; the text "<cut>" ends the file before that line.
 std::vector<std::string> edited_lines(std::vector<std::string> lines, const std::map<int, std::string>& edits);

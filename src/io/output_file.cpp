@@ -39,14 +39,32 @@ std::string directory_of(const std::string& path) {
     stop_run("can't write the file " + shown + ": it is " + kind + ", not a regular file\n", 1);
 }
 
+// Replacing the file that the program's own output or errors go to would
+// lose what it prints after the commit (it would go to the removed file).
+void check_not_standard_stream(const std::string& path, const std::string& shown) {
+    struct stat target{};
+    if (stat(path.c_str(), &target) != 0) return;
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open_file{};
+        if (fstat(stream, &open_file) == 0 && S_ISREG(open_file.st_mode) && open_file.st_dev == target.st_dev &&
+            open_file.st_ino == target.st_ino)
+            stop_run("can't write the file " + shown + ": it is the file this program's " +
+                         (stream == STDOUT_FILENO ? "output" : "error output") +
+                         " goes to; name another file, or send the output elsewhere\n",
+                     1);
+    }
+}
+
 // Where the file goes: `path` itself, or the regular file a symbolic link
 // there points to. Anything else that exists there is refused.
 std::string writable_target(const std::string& path, const std::string& shown) {
     struct stat named{};
-    if (lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return path;
+    if (lstat(path.c_str(), &named) != 0) return path;
     if (S_ISDIR(named.st_mode)) cannot_write(shown, EISDIR);
     const std::string kind = irregular_kind(path);
     if (!kind.empty()) not_regular(shown, kind);
+    check_not_standard_stream(path, shown);
+    if (S_ISREG(named.st_mode)) return path;
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) cannot_write(shown, errno);
     return resolved;
@@ -126,31 +144,60 @@ output_file::output_file(std::string path, std::string shown)
         descriptor = make_named_temporary(path_, shown_, temporary_path_);
         temporary_mark_ = removal_on_signal(temporary_path_);
     }
-    file_ = fdopen(descriptor, "w");
+    descriptor_ = descriptor;
+    // The stream writes through write_through, which keeps the reason of the
+    // first failed write: a stream's own error flag does not say why.
+    const cookie_io_functions_t functions{nullptr, write_through, nullptr, nullptr};
+    file_ = fopencookie(this, "w", functions);
     if (file_ == nullptr) {
         const int error = errno;
-        close(descriptor);
+        close(descriptor_);
+        descriptor_ = -1;
         if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
         cannot_write(shown_, error);
     }
 }
 
-output_file::~output_file() {
+ssize_t output_file::write_through(void* cookie, const char* data, std::size_t size) {
+    output_file& out = *static_cast<output_file*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = write(out.descriptor_, data + done, size - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (out.write_error_ == 0) out.write_error_ = wrote < 0 ? errno : ENOSPC;
+            return done > 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+void output_file::close_stream() {
     if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+}
+
+output_file::~output_file() {
+    close_stream();
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
     if (!staged_path_.empty()) std::remove(staged_path_.c_str());
 }
 
 void output_file::finish() {
     errno = 0;
-    const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
-    const int error = errno != 0 ? errno : EIO;
-    if (failed) cannot_write(shown_, error);
+    const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || write_error_ != 0;
+    if (failed) cannot_write(shown_, write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO);
+    if (fsync(descriptor_) != 0) cannot_write(shown_, errno);
     if (!temporary_path_.empty()) {
         // The named file is complete; close it now, where NFS reports late
         // write errors.
-        const bool close_failed = std::fclose(file_) != 0;
+        std::fclose(file_);
         file_ = nullptr;
+        const bool close_failed = close(descriptor_) != 0;
+        descriptor_ = -1;
         if (close_failed) cannot_write(shown_, errno);
     }
 }
@@ -158,7 +205,7 @@ void output_file::finish() {
 void output_file::stage() {
     if (temporary_path_.empty() && staged_path_.empty()) {
         // Link the unnamed file to a fresh name beside the target.
-        const int descriptor = fileno(file_);
+        const int descriptor = descriptor_;
         for (int attempt = 0;; ++attempt) {
             std::string name = side_file_path(path_, random_suffix());
             removal_on_signal mark(name);
@@ -207,8 +254,7 @@ void output_file::place() {
     temporary_path_.clear();
     staged_path_.clear();
     temporary_mark_ = removal_on_signal();
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    close_stream();
 }
 
 void output_file::publish() {

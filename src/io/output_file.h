@@ -15,6 +15,8 @@
 // the link stays. Any other failure (no such directory, no permission, a full
 // disk, a file-size limit) ends the run with one line naming the file and the
 // reason.
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,7 +56,12 @@ private:
     std::string shown_;
     std::string temporary_path_;  // the named temporary file, when the file system has no unnamed ones
     std::string staged_path_;     // the unnamed file's name once staged
-    std::FILE* file_ = nullptr;   // open until published (an unnamed file lives as long as it is open)
+    static ssize_t write_through(void* cookie, const char* data, std::size_t size);
+    void close_stream();
+
+    std::FILE* file_ = nullptr;   // writes to descriptor_ through write_through
+    int descriptor_ = -1;         // open until published: an unnamed file lives as long as it is open
+    int write_error_ = 0;         // errno of the first write that failed
     removal_on_signal temporary_mark_;
 };
 
