@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t name_limit = 255;  // bytes of one name in a directory (NAME_MAX)
 
+// A temporary name's end: a dot and six characters (mkstemp fills in the Xs).
+const std::string temporary_suffix = ".XXXXXX";
+
 // FNV-1a over the name: only needs to tell long names apart.
 unsigned long long name_hash(const std::string& name) {
     unsigned long long h = 14695981039346656037ull;
@@ -100,7 +103,7 @@ bool link_unnamed(int descriptor, const std::string& name) {
 // A named temporary file beside `path`, with the usual permissions (mkstemp
 // makes it private). Returns its descriptor; the name goes to `name`.
 int make_named_temporary(const std::string& path, const std::string& shown, std::string& name) {
-    std::string pattern = side_file_path(path, ".XXXXXX");
+    std::string pattern = side_file_path(path, temporary_suffix);
     const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) cannot_write(shown, errno);
     name = pattern;
@@ -126,10 +129,23 @@ std::string name_that_fits(const std::string& name, std::size_t kept_ending) {
 
 std::string side_file_path(const std::string& path, const std::string& suffix) {
     const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
     std::string side(1, '.');
-    side.append(target.filename().string()).append(suffix);
-    side = name_that_fits(side, suffix.size());
+    side.append(name).append(suffix);
+    if (side.size() > name_limit) {
+        // The hash is of the name alone, so that every side file of one
+        // name starts alike whatever its suffix holds.
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "-%016llx", name_hash(name));
+        side.assign(1, '.').append(name, 0, name_limit - 18 - std::min(suffix.size(), name_limit - 19));
+        side.append(hash).append(suffix);
+    }
     return (target.has_parent_path() ? target.parent_path() / side : std::filesystem::path(side)).string();
+}
+
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+    const std::string pattern = std::filesystem::path(side_file_path(name, temporary_suffix)).filename().string();
+    return entry.size() == pattern.size() && entry.compare(0, pattern.size() - 6, pattern, 0, pattern.size() - 6) == 0;
 }
 
 output_file::output_file(std::string path, std::string shown)
@@ -274,26 +290,19 @@ void sync_directory_of(const std::string& path) {
 void write_file(const std::string& path, const std::string& text) { write_files_together({{path, text}}); }
 
 void write_files_together(const std::vector<file_text>& files) {
-    std::vector<std::unique_ptr<output_file>> outputs;
-    for (const file_text& f : files) outputs.push_back(std::make_unique<output_file>(f.path));
+    output_group group;
+    for (const file_text& f : files) group.add(f.path);
     for (std::size_t i = 0; i < files.size(); ++i)
-        std::fwrite(files[i].text.data(), 1, files[i].text.size(), outputs[i]->stream());
-    for (const auto& out : outputs) out->finish();
-    // Every file gets its name first, then they all take their places, with
-    // nothing between the renames.
-    const signals_held hold;
-    for (const auto& out : outputs) out->stage();
-    for (const auto& out : outputs) out->place();
-    for (const file_text& f : files) sync_directory_of(f.path);
+        std::fwrite(files[i].text.data(), 1, files[i].text.size(), group.stream(i));
+    group.commit();
 }
 
-void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files) {
+output_group::output_group(const std::string& directory) : directory_(directory) {
     namespace fs = std::filesystem;
     std::error_code error;
     // The outermost missing directory, the one to remove after a failure.
-    fs::path made;
     for (fs::path p = fs::absolute(directory, error); !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
-        made = p;
+        made_ = p.string();
         if (p == p.parent_path()) break;
     }
     fs::create_directories(directory, error);
@@ -301,18 +310,42 @@ void write_files_in_directory(const std::string& directory, const std::vector<fi
         const int reason = error ? error.value() : ENOTDIR;
         stop_run("can't create the directory " + directory + ": " + std::strerror(reason) + "\n", 1);
     }
-    std::vector<file_text> inside;
-    for (const file_text& f : files) inside.push_back({(fs::path(directory) / f.path).string(), f.text});
-    try {
-        write_files_together(inside);
-    } catch (...) {
-        // Only the directories this call made, and only while empty.
-        if (!made.empty())
-            for (fs::path p = fs::absolute(directory, error); p.string().size() >= made.string().size();
-                 p = p.parent_path())
-                if (!fs::remove(p, error)) break;
-        throw;
+}
+
+output_group::~output_group() {
+    outputs_.clear();  // drops every file not committed
+    if (committed_ || made_.empty()) return;
+    // Only the directories this group made, and only while empty.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::path p = fs::absolute(directory_, error); p.string().size() >= made_.size(); p = p.parent_path())
+        if (!fs::remove(p, error)) break;
+}
+
+std::FILE* output_group::add(const std::string& name) {
+    const std::string path = directory_.empty() ? name : (std::filesystem::path(directory_) / name).string();
+    outputs_.push_back(std::make_unique<output_file>(path));
+    paths_.push_back(path);
+    return outputs_.back()->stream();
+}
+
+void output_group::commit() {
+    for (const auto& out : outputs_) out->finish();
+    // Every file gets its name first, then they all take their places, with
+    // nothing between the renames.
+    {
+        const signals_held hold;
+        for (const auto& out : outputs_) out->stage();
+        for (const auto& out : outputs_) out->place();
+        committed_ = true;
     }
+    for (const std::string& path : paths_) sync_directory_of(path);
+}
+
+void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files) {
+    output_group group(directory);
+    for (const file_text& f : files) std::fwrite(f.text.data(), 1, f.text.size(), group.add(f.path));
+    group.commit();
 }
 
 }  // namespace hapshare

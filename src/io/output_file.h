@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,46 @@ void write_files_together(const std::vector<file_text>& files);
 // Makes the names in `path`'s directory durable (fsync of the directory).
 void sync_directory_of(const std::string& path);
 
+// Files written one after another and put in place together: each added
+// file is checked and opened at once (its text may then be written and
+// dropped before the next is made, so that one large text at a time is
+// held), and commit finishes every one before any takes its place. A group
+// not committed leaves every earlier file as it was, and removes the
+// directories it made.
+class output_group {
+public:
+    // Files named as given; with a directory, names within it, which is made
+    // (with its parents) when missing: "can't create the directory <dir>:
+    // <reason>" when it cannot be.
+    output_group() = default;
+    explicit output_group(const std::string& directory);
+    ~output_group();
+    output_group(const output_group&) = delete;
+    output_group& operator=(const output_group&) = delete;
+
+    std::FILE* add(const std::string& name);
+    std::FILE* stream(std::size_t i) { return outputs_[i]->stream(); }
+    void commit();
+
+private:
+    std::string directory_;
+    std::string made_;  // the outermost directory this group made
+    std::vector<std::unique_ptr<output_file>> outputs_;
+    std::vector<std::string> paths_;
+    bool committed_ = false;
+};
+
 // write_files_together for files named within `directory`, which is made
 // (with its parents) when missing: "can't create the directory <directory>:
 // <reason>" when it cannot be. A directory this call made is removed again
 // when the files cannot be written, so that a failed run leaves nothing.
 void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files);
+
+// Whether the directory entry `entry` is a name an output_file for the file
+// `name` (in the same directory) gives its text before it takes its place:
+// what a run stopped at that moment (or one on a file system without
+// unnamed files) may leave behind.
+bool is_temporary_of(const std::string& entry, const std::string& name);
 
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);

@@ -129,7 +129,7 @@ TEST(PrepareFaults, EveryRefusalNamesTheFileAndChangesNothing) {
              std::filesystem::create_directory(d.path() / "run");
              return mknod((d.path() / "run" / "pedigree.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
          },
-         {"--file", "trio", "--out", "run"},
+         {"--file", "trio", "--out", "run", "--force"},
          "can't write the file run/pedigree.txt: it is a character device, not a regular file\n"},
         {".bim marker with one allele twice",
          [](const temp_dir& d) {
@@ -211,9 +211,9 @@ TEST(PrepareFaults, AFailedWriteLeavesTheEarlierFiles) {
     EXPECT_EQ(fresh.out, "can't write the file new/run/pedigree.txt: File too large\n");
     EXPECT_FALSE(dir.exists("new")) << "the directories the run made are removed again";
 
-    std::filesystem::create_directory(dir.path() / "run");
-    dir.write("run/parameters", "an earlier run's parameters\n");
-    dir.write("run/families.tsv", "an earlier run's families\n");
+    // An earlier run directory, of the trio.
+    copy_trio(dir);
+    ASSERT_EQ(hapshare::testing::run_shell(dir.path(), program + " --file trio --out run </dev/null").status, 0);
     const auto before = hapshare::testing::snapshot(dir.path());
     const auto again = hapshare::testing::run_shell(dir.path(), "ulimit -f 8; " + program +
                                                                     " --file plink --out run </dev/null");

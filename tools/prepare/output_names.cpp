@@ -8,6 +8,7 @@
 #include "io/file_checks.h"
 #include "merge/merge_rare.h"
 #include "numeric/run_stop.h"
+#include "prepare/run_directory.h"
 #include "prepare/writers.h"
 
 namespace hapshare::prepare {
@@ -45,6 +46,7 @@ std::vector<named_file> output_files(const prepare_options& o) {
         {in_run(o.pedigree_name), "the pedigree file (--pedigree-file)"},
         {in_run(alleles_file_name), "the allele table"},
         {in_run(families_file_name), "the family table"},
+        {in_run(log_file_name), "the log"},
         {in_run(o.output_name), "hapshare's output file (--output-file)"},
     };
     if (o.test) outputs.push_back({in_run(results_table_path(o.output_name)), "hapshare's results table"});

@@ -10,9 +10,10 @@
 namespace hapshare::prepare {
 
 // Stops the run (status 1), naming the record by its number among the data
-// lines, its chromosome and its ID, unless the POS column of the line `file`
-// read last is a whole number of base pairs (decimal digits only). A BCF
-// file holds its positions as numbers and is not checked.
-void check_vcf_position(const htsFile* file, const std::string& vcf_path, long long record);
+// lines (when `record` is not 0), its chromosome and its ID, unless the POS
+// column of `line`, the text record of `file` just parsed, is a whole number
+// of base pairs (decimal digits only). A BCF file holds its positions as
+// numbers and is not checked.
+void check_vcf_position(const htsFile* file, const kstring_t& line, const std::string& vcf_path, long long record);
 
 }  // namespace hapshare::prepare
