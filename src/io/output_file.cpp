@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::size_t name_limit = 255;  // bytes of one name in a directory (NAME_MAX)
 
+bool named_temporaries = false;
+
 // A temporary name's end: a dot and six characters (mkstemp fills in the Xs).
 const std::string temporary_suffix = ".XXXXXX";
 
@@ -115,6 +117,8 @@ int make_named_temporary(const std::string& path, const std::string& shown, std:
 
 }  // namespace
 
+void prefer_named_temporaries(bool named) { named_temporaries = named; }
+
 void cannot_write(const std::string& shown, int error) {
     stop_run("can't write the file " + shown + ": " + std::strerror(error) + "\n", 1);
 }
@@ -152,7 +156,8 @@ output_file::output_file(std::string path, std::string shown)
     : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
     path_ = writable_target(path_, shown_);
     check_name_length(path_, shown_);
-    int descriptor = open(directory_of(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int descriptor = named_temporaries ? -1 : open(directory_of(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (named_temporaries) errno = EOPNOTSUPP;
     if (descriptor < 0) {
         // A kernel or file system without unnamed files says so in one of
         // these ways; anything else is the directory's fault.

@@ -125,6 +125,10 @@ void write_files_in_directory(const std::string& directory, const std::vector<fi
 // unnamed files) may leave behind.
 bool is_temporary_of(const std::string& entry, const std::string& name);
 
+// Makes every output_file use a named temporary file, as on a file system
+// without unnamed files (for tests of that way).
+void prefer_named_temporaries(bool named);
+
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);
 
