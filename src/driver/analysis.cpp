@@ -1,5 +1,6 @@
 #include "driver/analysis.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <new>
@@ -77,6 +78,10 @@ void run(const analysis_request& request, analysis_result& result) {
         result.haplotype_count = merged.haplotype_count;
     }
 
+    // The reconstruction's many small lists are gone; give their pages back
+    // before the test makes its large arrays, so that the run's peak is the
+    // larger of the two stages and not their sum.
+    malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;
