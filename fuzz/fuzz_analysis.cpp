@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int merge = in.take(2);
     const int analysis = in.take(4) == 0 ? 1 : 2;
     const int centre = in.take(2);
-    // Now and then a marker of many alleles (the enumeration's guards), and
+    // Now and then markers of many alleles (the enumeration's guards), and
     // traits large enough to overflow the test's sums.
     const int wide = in.take(8);
     const bool huge_traits = in.take(16) == 0;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int position = 100000;
     for (int j = 0; j < markers; ++j) {
         alleles[j] = 1 + in.take(3);
-        if (wide == 1 && j == 0) {
+        if (wide == 1) {
             const int choice = in.take(3);
             alleles[j] = choice == 0 ? 10 : choice == 1 ? 200000 : 2147483647;
         }
