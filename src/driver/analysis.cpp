@@ -3,8 +3,6 @@
 #include <malloc.h>
 #include <sched.h>
 
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "driver/family_store.h"
@@ -127,11 +125,10 @@ analysis_result run_analysis(const analysis_request& request) {
     try {
         try {
             run(request, result);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
             // The stages allocate their arrays through the checked allocator;
             // anything else that runs out of memory ends the same way.
-            run_error("allocation failure");
-        } catch (const std::length_error&) {
+            if (!is_out_of_memory(e)) throw;
             run_error("allocation failure");
         }
     } catch (const run_stop& stop) {

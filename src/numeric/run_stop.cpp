@@ -1,6 +1,8 @@
 #include "numeric/run_stop.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 namespace hapshare {
 
@@ -19,6 +21,10 @@ int report_run_stop(const run_stop& stop) {
     std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
+}
+
+bool is_out_of_memory(const std::exception& e) {
+    return dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr;
 }
 
 std::string out_of_memory_text(const std::string& program) {

@@ -3,8 +3,6 @@
 #include "driver/version.h"
 
 #include <filesystem>
-#include <new>
-#include <stdexcept>
 #include <optional>
 
 #include "driver/version.h"
@@ -210,10 +208,8 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;
         return stop.status;
-    } catch (const std::bad_alloc&) {
-        err << out_of_memory_text("hapshare-plot");
-        return 1;
-    } catch (const std::length_error&) {
+    } catch (const std::exception& e) {
+        if (!is_out_of_memory(e)) throw;
         err << out_of_memory_text("hapshare-plot");
         return 1;
     }

@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <new>
-#include <stdexcept>
 
 #include "driver/version.h"
 #include "numeric/run_stop.h"
@@ -166,10 +164,8 @@ int prepare_main(int argc, const char* const* argv, std::ostream& out, std::ostr
     } catch (const run_stop& stop) {
         (stop.to_stderr ? err : out) << stop.text;
         return stop.status;
-    } catch (const std::bad_alloc&) {
-        err << out_of_memory_text("hapshare-prepare");
-        return 1;
-    } catch (const std::length_error&) {
+    } catch (const std::exception& e) {
+        if (!is_out_of_memory(e)) throw;
         err << out_of_memory_text("hapshare-prepare");
         return 1;
     }

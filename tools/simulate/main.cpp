@@ -1,8 +1,6 @@
 // hapshare-simulate: writes a ready-to-run hapshare directory of simulated
 // families from a seed (see usage_text in options.cpp, or run with --help).
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,10 +35,8 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);
-    } catch (const std::bad_alloc&) {
-        std::fputs(hapshare::out_of_memory_text("hapshare-simulate").c_str(), stderr);
-        return 1;
-    } catch (const std::length_error&) {
+    } catch (const std::exception& e) {
+        if (!hapshare::is_out_of_memory(e)) throw;
         std::fputs(hapshare::out_of_memory_text("hapshare-simulate").c_str(), stderr);
         return 1;
     }

@@ -3,8 +3,6 @@
 // bench/validate.sh makes the datasets and calls it.
 #include <algorithm>
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,10 +108,8 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);
-    } catch (const std::bad_alloc&) {
-        std::fputs(hapshare::out_of_memory_text("hapshare-validate-summary").c_str(), stderr);
-        return 1;
-    } catch (const std::length_error&) {
+    } catch (const std::exception& e) {
+        if (!hapshare::is_out_of_memory(e)) throw;
         std::fputs(hapshare::out_of_memory_text("hapshare-validate-summary").c_str(), stderr);
         return 1;
     }
