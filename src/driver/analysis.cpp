@@ -1,8 +1,8 @@
 #include "driver/analysis.h"
 
+#include <malloc.h>
 #include <sched.h>
 
-#include <new>
 #include <string>
 
 #include "driver/family_store.h"
@@ -23,7 +23,7 @@ namespace hapshare {
 
 namespace {
 
-void write_text(output_file& file, const std::string& text) { file.write(text); }
+void write_text(output_file& file, const std::string& text) { std::fwrite(text.data(), 1, text.size(), file.stream()); }
 
 std::vector<double> as_vector(ranged_view<const double> v, int count) {
     std::vector<double> out;
@@ -76,14 +76,23 @@ void run(const analysis_request& request, analysis_result& result) {
         result.haplotype_count = merged.haplotype_count;
     }
 
+    // The reconstruction's many small lists are gone; give their pages back
+    // before the test makes its large arrays, so that the run's peak is the
+    // larger of the two stages and not their sum.
+    malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;
     if (params.analysis_mode == 2) {
         lower_tail lower = make_lower_tail(m);
         replicate_extremes extremes;
+        score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr);
+                                      request.keep_replicate_extremes ? &extremes : nullptr, &notes);
+        if (notes.floored_everywhere) {
+            std::fputs(floored_statistic_warning, request.errors);
+            std::fflush(request.errors);
+        }
         write_text(*outputs.report, pvalue_file_block(marker_pvalue, m, overall_pvalue));
         write_text(*outputs.table, results_table_text(params, marker_pvalue, overall_pvalue, lower));
         result.tested = true;
@@ -104,7 +113,7 @@ void run(const analysis_request& request, analysis_result& result) {
 int report_stop(const analysis_request& request, const run_stop& stop) {
     std::fflush(request.console);
     std::FILE* stream = stop.to_stderr ? request.errors : request.console;
-    std::fputs(stop.text.c_str(), stream);
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
 }
@@ -116,9 +125,10 @@ analysis_result run_analysis(const analysis_request& request) {
     try {
         try {
             run(request, result);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
             // The stages allocate their arrays through the checked allocator;
             // anything else that runs out of memory ends the same way.
+            if (!is_out_of_memory(e)) throw;
             run_error("allocation failure");
         }
     } catch (const run_stop& stop) {

@@ -5,6 +5,7 @@
 
 #include "haplo/message_text.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
@@ -14,9 +15,6 @@ namespace {
 using allele_vector = std::vector<int>;  // [0] unused, markers 1..Ls
 
 ranged_view<int> view(allele_vector& v) { return {v.data() + 1, 1, static_cast<int>(v.size()) - 1}; }
-ranged_view<const int> view(const allele_vector& v) {
-    return {v.data() + 1, 1, static_cast<int>(v.size()) - 1};
-}
 
 [[noreturn]] void too_many_groups(const segment_view& segment, int m) {
     stop_run(segment.label() + ", " + segment.family_label(m) +
@@ -105,20 +103,101 @@ void for_each_option(const segment_view& segment, const family_configurations& c
     }
 }
 
-// Step 3: the number of groups each family's options make (2^A per option),
-// for all families before any group is made.
+}  // namespace
+
+// Step 3: the number of groups each family's options make, the sum of 2^A
+// over its combinations and their first-child options, for all families
+// before any group is made. Every marker's configuration, its first-child
+// option and whether it is ambiguous depend on that marker alone, so the sum
+// is the product over markers of (the sum over the marker's configurations
+// and options of 2 when ambiguous, else 1), worked out without listing a
+// single combination. It saturates just above 2^31 - 1, the most the groups
+// can number.
+long long family_group_capacity(const segment_view& segment, const family_configurations& configs, int m) {
+    constexpr long long beyond = static_cast<long long>(INT_MAX) + 1;
+    const ranged_view<const int> ca = segment.child_a(m, 1), cb = segment.child_b(m, 1);
+    long long capacity = 1;
+    for (int j = 1; j <= segment.marker_count(); ++j) {
+        const int k = segment.allele_count[j], a = ca[j], b = cb[j];
+        long long marker_sum = 0;
+        for (int x = 0; x < configs.count(j); ++x) {
+            const configuration& c = configs.at(j, x);
+            const int z_from = a != -1 ? a : 0, z_to = a != -1 ? a : k - 1;
+            for (int z = z_from; z <= z_to; ++z) {
+                const int w_from = b != -1 ? b : (a == -1 ? z : 0), w_to = b != -1 ? b : k - 1;
+                for (int w = w_from; w <= w_to; ++w) {
+                    if (!pair_fits_genotype(z, w, a, b) ||
+                        !mendelian_consistent(c.father_low, c.father_high, c.mother_low, c.mother_high, z, w))
+                        continue;
+                    const int low = std::min(z, w), high = std::max(z, w);
+                    const bool ambiguous = c.father_low != c.father_high && c.mother_low != c.mother_high &&
+                                           low != high && c.father_low == c.mother_low && c.mother_low == low &&
+                                           c.father_high == c.mother_high && c.mother_high == high;
+                    marker_sum += ambiguous ? 2 : 1;
+                }
+            }
+            marker_sum = std::min(marker_sum, beyond);
+        }
+        capacity = marker_sum == 0 ? 0 : std::min(beyond, capacity > beyond / marker_sum ? beyond : capacity * marker_sum);
+    }
+    return capacity;
+}
+
+namespace {
+
 std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs) {
     std::vector<int> capacity(static_cast<std::size_t>(segment.family_count()) + 1, 0);
     for (int m = 1; m <= segment.family_count(); ++m) {
-        long long sum = 0;
-        for_each_option(segment, configs[static_cast<std::size_t>(m)], m, [&](const first_child_option& o) {
-            if (o.ambiguous.size() >= 31) too_many_groups(segment, m);
-            sum += int_power(2, static_cast<int>(o.ambiguous.size()));
-            if (sum > INT_MAX) too_many_groups(segment, m);
-        });
+        const long long sum = family_group_capacity(segment, configs[static_cast<std::size_t>(m)], m);
+        if (sum > INT_MAX) too_many_groups(segment, m);
         capacity[static_cast<std::size_t>(m)] = static_cast<int>(sum);
     }
     return capacity;
+}
+
+// What the segment's groups will take at the most, claimed before they are
+// made. While they are made: every family's list (16 bytes a group), and
+// beside it the thinning's decoded copy (4 Ls integers a group) and its
+// survivors (up to twice their number while that list grows) of one family
+// at a time, the largest with later children. Then, through the EM: the
+// survivors, the EM's copy of them, their weights and the keep rule's sorted
+// copy of them with its order, and the segment's
+// haplotype list (at most four new codes a group, and no more than the
+// segment's haplotypes can number) with its lookup table.
+std::size_t groups_working_bytes(const segment_view& segment, const std::vector<int>& capacity) {
+    std::size_t total = 0, largest_thinned = 0;
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        const std::size_t groups = static_cast<std::size_t>(capacity[static_cast<std::size_t>(m)]);
+        total += groups;
+        if (segment.store.child_count[m] > 1) largest_thinned = std::max(largest_thinned, groups);
+    }
+    std::size_t haplotypes = 1;
+    for (int j = 1; j <= segment.marker_count(); ++j)
+        haplotypes = std::min<std::size_t>(haplotypes * static_cast<std::size_t>(segment.allele_count[j]), INT_MAX);
+    const std::size_t codes = std::min(4 * total, haplotypes);
+    const std::size_t group = sizeof(compatible_group);
+    const std::size_t decoded = 4 * sizeof(int) * static_cast<std::size_t>(segment.marker_count());
+    const std::size_t making = total * group + largest_thinned * (decoded + 2 * group);
+    const std::size_t keeping = total * (2 * group + 2 * sizeof(double) + sizeof(int)) + codes * 48;
+    return std::max(making, keeping);
+}
+
+// Stops the run, naming the family with the most groups, when the groups'
+// working memory would not fit beside what the run holds.
+void claim_groups_memory(const segment_view& segment, const std::vector<int>& capacity, memory_claim& claim) {
+    const std::size_t bytes = groups_working_bytes(segment, capacity);
+    if (claim.claim(bytes)) return;
+    int largest = 1;
+    long long total = 0;
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        total += capacity[static_cast<std::size_t>(m)];
+        if (capacity[static_cast<std::size_t>(m)] > capacity[static_cast<std::size_t>(largest)]) largest = m;
+    }
+    enumeration_too_large(segment, largest,
+                          "its phase enumeration would hold " +
+                              std::to_string(capacity[static_cast<std::size_t>(largest)]) +
+                              " candidate haplotype groups (" + std::to_string(total) + " in the segment)",
+                          bytes);
 }
 
 // The four haplotypes of a group as allele vectors.
@@ -205,25 +284,34 @@ void check_against_parents(std::FILE* console, const segment_view& segment, cons
 
 // Step 6 for one family: the groups that every later child fits with at
 // most `tolerance` mismatches, the tolerance rising from 0 until some group
-// survives (at 2 Ls every group does).
+// survives (at 2 Ls every group does). The groups are decoded once, into one
+// block of four haplotypes of Ls markers each per group.
 std::vector<compatible_group> thin_by_children(const segment_view& segment, int m,
                                                const std::vector<compatible_group>& groups) {
     const int ls = segment.marker_count();
-    const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    std::vector<group_haplotypes> decoded(groups.size(), {allele_vector(size), allele_vector(size),
-                                                          allele_vector(size), allele_vector(size)});
-    for (std::size_t g = 0; g < groups.size(); ++g) decode_group(groups[g], segment.allele_count, decoded[g]);
+    const std::size_t stride = static_cast<std::size_t>(ls);
+    std::vector<int> decoded(groups.size() * 4 * stride);
+    const auto haplotype = [&](std::size_t g, int which) {
+        return ranged_view<int>(decoded.data() + (4 * g + static_cast<std::size_t>(which)) * stride, 1, ls);
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        decode_haplotype(groups[g].father_1, haplotype(g, 0), ls, segment.allele_count);
+        decode_haplotype(groups[g].father_2, haplotype(g, 1), ls, segment.allele_count);
+        decode_haplotype(groups[g].mother_1, haplotype(g, 2), ls, segment.allele_count);
+        decode_haplotype(groups[g].mother_2, haplotype(g, 3), ls, segment.allele_count);
+    }
     std::vector<compatible_group> survivors;
     for (int tolerance = 0;; ++tolerance) {
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            const group_haplotypes& h = decoded[g];
+            const ranged_view<const int> f1 = haplotype(g, 0), f2 = haplotype(g, 1), m1 = haplotype(g, 2),
+                                         m2 = haplotype(g, 3);
             bool survives = true;
             for (int c = 2; c <= segment.store.child_count[m] && survives; ++c) {
                 const ranged_view<const int> a = segment.child_a(m, c), b = segment.child_b(m, c);
-                survives = genotype_distance_within(view(h.f1), view(h.m1), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f1), view(h.m2), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f2), view(h.m1), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f2), view(h.m2), a, b, ls, tolerance);
+                survives = genotype_distance_within(f1, m1, a, b, ls, tolerance) ||
+                           genotype_distance_within(f1, m2, a, b, ls, tolerance) ||
+                           genotype_distance_within(f2, m1, a, b, ls, tolerance) ||
+                           genotype_distance_within(f2, m2, a, b, ls, tolerance);
             }
             if (survives) survivors.push_back(groups[g]);
         }
@@ -235,9 +323,11 @@ std::vector<compatible_group> thin_by_children(const segment_view& segment, int 
 
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console) {
+                                          std::FILE* console, memory_claim* working) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
     const std::vector<int> capacity = group_capacities(segment, configurations);
+    memory_claim held;
+    claim_groups_memory(segment, capacity, held);
 
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     const std::size_t size = static_cast<std::size_t>(ls) + 1;
@@ -252,10 +342,13 @@ family_group_lists make_compatible_groups(const segment_view& segment,
 
     check_against_parents(console, segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
                           "ii=%d 1error in %dth mfamily %dth com\n");
+    // With one child every group survives at tolerance 0, in order.
     for (int m = 1; m <= family_count; ++m)
-        groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
+        if (segment.store.child_count[m] > 1)
+            groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
     check_against_parents(console, segment, groups, "ii=%d error in %dth ffamily %dth com\n",
                           "ii=%d error in %dth mfamily %dth com\n");
+    if (working != nullptr) *working = std::move(held);
     return groups;
 }
 

@@ -4,6 +4,8 @@
 
 #include "haplo/segment_haplotypes.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
+#include "numeric/run_stop.h"
 
 namespace hapshare {
 
@@ -50,7 +52,13 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
     const std::size_t family_end = state.groups.size();
 
     // Candidates: running group k outer, next-segment group k2 inner; like
-    // members join with like.
+    // members join with like. Their EM records, weights and the numbering of
+    // the joined haplotypes are claimed in the run's ledger first.
+    std::size_t candidate_total = 0;
+    for (std::size_t f = 1; f < family_end; ++f) candidate_total += state.groups[f].size() * next.groups[f].size();
+    memory_claim working;
+    if (!working.claim(candidate_total * (sizeof(compatible_group) + sizeof(double) + 4 * 48)))
+        run_error("allocation failure in haplotype reconstruction");
     joined_numbering numbering;
     em_family_builder builder;
     std::vector<em_family> families(family_end);

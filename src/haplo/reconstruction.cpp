@@ -10,15 +10,19 @@
 #include "haplo/segment_configurations.h"
 #include "haplo/segment_haplotypes.h"
 #include "io/memory_text.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
 
 namespace {
 
+// The configurations' and the groups' working memory stay claimed in the
+// run's ledger while the segment is in hand.
 segment_result reconstruct_segment(const segment_view& segment, std::FILE* console) {
-    const std::vector<family_configurations> configurations = enumerate_configurations(segment);
-    family_group_lists groups = make_compatible_groups(segment, configurations, console);
+    memory_claim configurations_memory, groups_memory;
+    const std::vector<family_configurations> configurations = enumerate_configurations(segment, &configurations_memory);
+    family_group_lists groups = make_compatible_groups(segment, configurations, console, &groups_memory);
     const std::vector<int> codes = list_segment_haplotypes(segment, groups, console);
     return finish_segment(codes, groups, console);
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <string>
 
 #include "haplo/message_text.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
@@ -32,6 +35,20 @@ void order_genotypes(family_store& store, int marker_count) {
     }
 }
 
+namespace {
+
+// A decimal number of up to 128 bits, for a count that 64 bits cannot hold.
+std::string decimal_text(unsigned __int128 value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+}  // namespace
+
 void check_segment_size(const segment_view& segment) {
     long long product = 1;
     for (int j = 1; j <= segment.marker_count(); ++j) {
@@ -41,13 +58,21 @@ void check_segment_size(const segment_view& segment) {
                                        "haplotypes to number; use a smaller segment_length\n");
     }
     for (int j = 1; j <= segment.marker_count(); ++j) {
+        // k <= 2^31 - 1, so k(k+1)/2 fits in 64 bits and its square in 128.
         const long long k = segment.allele_count[j];
         const long long genotypes = k * (k + 1) / 2;
-        if (genotypes * genotypes > INT_MAX)
-            stop_run(message_text("segment %d: marker %d has %lld alleles, too many for the phase enumeration (its "
-                                  "%lld parental genotype pairs pass 2147483647)\n",
-                                  segment.number(), segment.span.offset + j, k, genotypes * genotypes));
+        if (genotypes > 46340)  // 46340^2 <= 2^31 - 1 < 46341^2
+            stop_run(message_text("segment %d: marker %d has %lld alleles, too many for the phase enumeration (its ",
+                                  segment.number(), segment.span.offset + j, k) +
+                     decimal_text(static_cast<unsigned __int128>(genotypes) * static_cast<unsigned __int128>(genotypes)) +
+                     " parental genotype pairs pass 2147483647)\n");
     }
+}
+
+void enumeration_too_large(const segment_view& segment, int m, const std::string& what, std::size_t bytes) {
+    stop_run(segment.label() + ", " + segment.family_label(m) + ": " + what + ", about " + memory_size_text(bytes) +
+             " of memory, more than the " + memory_size_text(memory_left()) +
+             " the run has left; use a smaller segment_length\n");
 }
 
 namespace {
@@ -93,13 +118,45 @@ void enumerate_marker(const segment_view& segment, int m, int j, family_configur
     }
 }
 
+// How many genotypes a parent's candidates make at a marker with k alleles:
+// one when typed, k when half-typed, every unordered pair when untyped.
+unsigned long long candidate_genotypes(int a, int b, unsigned long long k) {
+    if (a != -1 && b != -1) return 1;
+    if (a == -1 && b == -1) return k * (k + 1) / 2;
+    return k;
+}
+
+// The most configurations family m can have over the segment (the fathers'
+// candidates times the mothers' at every marker), before any child is tried.
+unsigned long long configuration_bound(const segment_view& segment, int m) {
+    unsigned long long bound = 0;
+    for (int j = 1; j <= segment.marker_count(); ++j) {
+        const unsigned long long k = static_cast<unsigned long long>(segment.allele_count[j]);
+        bound += candidate_genotypes(segment.father_a(m)[j], segment.father_b(m)[j], k) *
+                 candidate_genotypes(segment.mother_a(m)[j], segment.mother_b(m)[j], k);
+    }
+    return bound;
+}
+
 }  // namespace
 
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment) {
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment, memory_claim* working) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
     std::vector<family_configurations> families(static_cast<std::size_t>(family_count) + 1);
+    memory_claim held;
     for (int m = 1; m <= family_count; ++m) {
         family_configurations& family = families[static_cast<std::size_t>(m)];
+        // The list may need up to twice its length while it grows.
+        const unsigned long long bound = configuration_bound(segment, m);
+        const std::size_t list_bytes = sizeof(int) * (static_cast<std::size_t>(ls) + 1);
+        const std::size_t bound_bytes = bound > memory_budget() / (2 * sizeof(configuration))
+                                            ? std::numeric_limits<std::size_t>::max()
+                                            : 2 * sizeof(configuration) * bound + list_bytes;
+        if (!held.grow(bound_bytes))
+            enumeration_too_large(segment, m,
+                                  "the parents' genotypes allow up to " + std::to_string(bound) +
+                                      " configurations at the segment's markers",
+                                  bound_bytes);
         family.first.assign(1, 0);
         for (int j = 1; j <= ls; ++j) {
             enumerate_marker(segment, m, j, family);
@@ -119,7 +176,10 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
                          "segment_length\n");
         }
         family.combination_count = static_cast<int>(combinations);
+        family.list.shrink_to_fit();
+        held.shrink(bound_bytes - sizeof(configuration) * family.list.size() - list_bytes);
     }
+    if (working != nullptr) *working = std::move(held);
     return families;
 }
 

@@ -8,6 +8,7 @@
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
 #include "sharing/permutation_test.h"
+#include "sharing/score_checks.h"
 #include "sharing/sharing_method.h"
 
 #include <vector>
@@ -33,10 +34,13 @@ struct replicate_extremes {
 // are the same); `progress`, when given, shows the markers and replicates done
 // on a terminal. `lower`, when given (made for M markers), receives the
 // observed statistics and the other tail of the same replicates; `extremes`,
-// when given, every replicate's maximum and minimum.
+// when given, every replicate's maximum and minimum. Family scores too large
+// for the sums end the run (status 1) before any replicate; `notes`, when
+// given, tells whether the floor of the standardised sum zeroed every
+// statistic (score_checks.h).
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
-                    replicate_extremes* extremes = nullptr);
+                    replicate_extremes* extremes = nullptr, score_notes* notes = nullptr);
 
 }  // namespace hapshare

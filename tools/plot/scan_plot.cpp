@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "io/output_file.h"
 #include "numeric/run_stop.h"
 #include "plot/chart_parts.h"
 #include "plot/inflation.h"
@@ -260,8 +261,7 @@ std::string write_scan_plots(const scan_tables& tables, const std::string& prefi
                      ": there is nothing to draw\n",
                  1);
     const std::string scan_path = prefix + ".svg", qq_path = prefix + ".qq.svg";
-    write_text_file(scan_path, scan_plot_svg(tables));
-    write_text_file(qq_path, qq_plot_svg(tables));
+    write_files_together({{scan_path, scan_plot_svg(tables)}, {qq_path, qq_plot_svg(tables)}});
     const auto windows = tables.windows.size();
     const int failed = static_cast<int>(windows) - ran;
     std::string text = "wrote " + scan_path + " (" + std::to_string(windows) + (windows == 1 ? " window" : " windows");

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "io/output_file.h"
-
 namespace hapshare::plot {
 
 std::string svg_escape(std::string_view text) {
@@ -80,11 +78,6 @@ std::string svg_document(const svg_canvas& canvas) {
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\"" + attribute("font-family", sans_font) +
            ">\n" + "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + canvas.body + "</svg>\n";
-}
-
-void write_text_file(const std::string& path, const std::string& text) {
-    // Through a temporary file: a chart is there whole or not at all.
-    write_file(path, text);
 }
 
 }  // namespace hapshare::plot

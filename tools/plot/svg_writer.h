@@ -35,8 +35,4 @@ void close_group(svg_canvas& canvas);
 
 std::string svg_document(const svg_canvas& canvas);
 
-// Writes `text` as the whole of `path`, replacing what was there only once
-// all of it is written; failure ends the run with one line.
-void write_text_file(const std::string& path, const std::string& text);
-
 }  // namespace hapshare::plot

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "driver/command_line.h"
 #include "driver/version.h"
@@ -203,20 +202,20 @@ int scan_main(int argc, const char* const* argv, std::ostream& out, std::ostream
     const int status = parse_scan_command_line(argc, argv, options, out, err);
     if (status >= 0) return status;
     try {
-        try {
-            check_scan_options(options);
-            make_inputs_absolute(options.input);
-            progress_meter progress = terminal_progress();
-            out << run_scan(options, &progress);
-            out.flush();
-            return 0;
-        } catch (const std::bad_alloc&) {
-            run_error("allocation failure");
-        }
+        check_scan_options(options);
+        make_inputs_absolute(options.input);
+        progress_meter progress = terminal_progress();
+        out << run_scan(options, &progress);
+        out.flush();
+        return 0;
     } catch (const run_stop& stop) {
         out.flush();
         (stop.to_stderr ? err : out) << as_scan_message(stop.text);
         return stop.status;
+    } catch (const std::exception& e) {
+        if (!is_out_of_memory(e)) throw;
+        err << out_of_memory_text("hapshare-scan");
+        return 1;
     }
 }
 

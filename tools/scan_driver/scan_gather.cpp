@@ -75,15 +75,8 @@ void check_extremes(const std::string& path, const stored_extremes& stored, cons
 }
 
 void write_tables_together(const std::string& directory, const gathered_scan& scan) {
-    output_file markers((fs::path(directory) / markers_file_name).string());
-    output_file windows((fs::path(directory) / windows_file_name).string());
-    const std::string markers_text = markers_table_text(scan.markers), windows_text = windows_table_text(scan.windows);
-    markers.write(markers_text);
-    windows.write(windows_text);
-    markers.finish();
-    windows.finish();
-    markers.publish();
-    windows.publish();
+    write_files_together({{(fs::path(directory) / markers_file_name).string(), markers_table_text(scan.markers)},
+                          {(fs::path(directory) / windows_file_name).string(), windows_table_text(scan.windows)}});
 }
 
 std::string window_label(const window_row& w) {

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -146,18 +145,23 @@ void run_windows(const scan_reading& reading, const scan_options& options, const
         for (;;) {
             const std::size_t k = next.fetch_add(1);
             if (k >= jobs.size() || stopping.load()) break;
+            std::optional<run_stop> stopped;
             try {
-                try {
-                    window_task task{options.out_dir, identity, jobs[k].name, jobs[k].markers, share,
-                                     options.keep_windows};
-                    (void)run_window(reading.input, run_options, task);
-                } catch (const std::bad_alloc&) {
-                    run_error("allocation failure");
-                }
+                window_task task{options.out_dir, identity, jobs[k].name, jobs[k].markers, share, options.keep_windows};
+                (void)run_window(reading.input, run_options, task);
                 ++done;
             } catch (const run_stop& stop) {
+                stopped = stop;
+            } catch (const std::exception& e) {
+                // Raised again in the main thread, which reports it as the
+                // program does.
+                stopped = run_stop{is_out_of_memory(e) ? out_of_memory_text("hapshare-scan")
+                                                       : "hapshare-scan: " + std::string(e.what()) + "\n",
+                                   true, 1};
+            }
+            if (stopped) {
                 const std::lock_guard<std::mutex> hold(lock);
-                if (!fault) fault = stop;
+                if (!fault) fault = *stopped;
                 stopping = true;
             }
             changed.notify_all();

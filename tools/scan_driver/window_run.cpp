@@ -87,10 +87,17 @@ void remove_stale_staging(const std::string& windows, const std::string& name) {
 }
 
 // A fault of the files (the scan's, not the window's data).
-bool file_fault(const std::string& line) {
-    return line.rfind("can't write the file ", 0) == 0 || line.rfind("can't open the file ", 0) == 0 ||
-           line.rfind("can't create ", 0) == 0;
+bool file_fault(const std::string& text) {
+    for (const char* start : {"can't write the file ", "can't open the file ", "can't read the file ", "can't create "})
+        if (text.rfind(start, 0) == 0) return true;
+    return false;
 }
+
+// Memory the run did not have left: the windows that run side by side share
+// it, so whether a window fits depends on what runs beside it. It stops the
+// scan rather than fail the window, so that the tables never depend on the
+// thread count.
+bool memory_fault(const std::string& text) { return text.find(" the run has left") != std::string::npos; }
 
 window_extremes extremes_of(const analysis_result& result) {
     window_extremes e;
@@ -163,7 +170,14 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
         // Memory and files are the scan's faults; anything else stopped this
         // window's analysis alone.
         if (result.fault_on_errors) throw run_stop{result.fault, true, result.status};
-        if (file_fault(result.fault)) stop_run(result.fault, result.status);
+        if (file_fault(result.fault) && !memory_fault(result.fault)) stop_run(result.fault, result.status);
+        if (memory_fault(result.fault)) {
+            std::string text = result.fault;
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            stop_run(text + " (the window " + task.window_name +
+                         "; the windows that run side by side share the memory: fewer --threads leave each more)\n",
+                     result.status);
+        }
         summary.status = failure_status(result.fault);
     } else {
         summary.status = std::string(window_ran);

@@ -11,7 +11,8 @@
 // A window whose analysis stops (a typing error, a segment too large) is a
 // failed window: its window.txt gives the reason and the scan goes on. A
 // fault of the scan itself (a file that cannot be written: a full disk, no
-// permission) removes what the window had written and ends the run.
+// permission; memory the run has not left) removes what the window had
+// written and ends the run.
 #include <string>
 #include <vector>
 
