@@ -25,6 +25,8 @@ using prepare::count_of;
 
 namespace {
 
+constexpr int inflation_windows = 10;  // windows that ran, at least, for the inflation factor's line
+
 [[noreturn]] void gather_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
 
 std::string seconds_text(double seconds) {
@@ -115,12 +117,15 @@ std::vector<std::string> result_lines(const scan_plan& plan, const gathered_scan
     if (best != nullptr) {
         lines.push_back("smallest scan-wide two-sided p-value: " + pvalue_text(best->p_scan_two_sided) + " in " +
                         window_label(*best) + "; its own two-sided p-value " + pvalue_text(best->p_two_sided));
-        std::vector<double> pvalues;
-        for (const window_row& w : scan.windows)
-            if (w.ran()) pvalues.push_back(w.p_two_sided);
-        char lambda[32];
-        std::snprintf(lambda, sizeof lambda, "%.3f", plot::inflation_factor(pvalues));
-        lines.push_back(std::string("genomic inflation factor of the windows' two-sided p-values: ") + lambda);
+        // A median of a handful of p-values says little about inflation.
+        if (ran >= inflation_windows) {
+            std::vector<double> pvalues;
+            for (const window_row& w : scan.windows)
+                if (w.ran()) pvalues.push_back(w.p_two_sided);
+            char lambda[32];
+            std::snprintf(lambda, sizeof lambda, "%.3f", plot::inflation_factor(pvalues));
+            lines.push_back(std::string("genomic inflation factor of the windows' two-sided p-values: ") + lambda);
+        }
     } else {
         lines.push_back("no window ran: there are no p-values and no plots");
     }
