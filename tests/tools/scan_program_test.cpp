@@ -38,19 +38,12 @@ using hapshare::testing::run_program;
 using hapshare::testing::run_shell;
 using hapshare::testing::temp_dir;
 using testing::directory_files;
+using testing::final_files;
 using testing::read_text_fileset;
 using testing::run_scan;
 using testing::simulate_fileset;
 using testing::table_rows;
 using testing::write_text_fileset;
-
-// The scan's final files, which must not depend on how the scan was run.
-std::string final_files(const fs::path& scan) {
-    std::string all;
-    for (const char* name : {"markers.tsv", "windows.tsv", "scan.svg", "scan.qq.svg"})
-        all += std::string("== ") + name + "\n" + read_file(scan / name);
-    return all;
-}
 
 // 40 families over 30 SNPs, the first 12 on chromosome 21 and the rest on 3,
 // so that the scan's order (3 before 21) is not the input's.

@@ -26,15 +26,9 @@ namespace fs = std::filesystem;
 using hapshare::testing::read_file;
 using hapshare::testing::run_shell;
 using hapshare::testing::temp_dir;
+using testing::final_files;
 using testing::run_scan;
 using testing::simulate_fileset;
-
-std::string final_files(const fs::path& scan) {
-    std::string all;
-    for (const char* name : {"markers.tsv", "windows.tsv", "scan.svg", "scan.qq.svg"})
-        all += std::string("== ") + name + "\n" + read_file(scan / name);
-    return all;
-}
 
 std::vector<std::string> with_out(std::vector<std::string> args, const std::string& out) {
     args.push_back("--out");

@@ -62,6 +62,13 @@ void write_text_fileset(const fs::path& prefix, const text_fileset& fileset) {
     write_word_lines(prefix.string() + ".map", fileset.map);
 }
 
+std::string final_files(const fs::path& scan) {
+    std::string all;
+    for (const char* name : {"markers.tsv", "windows.tsv", "scan.svg", "scan.qq.svg"})
+        all += std::string("== ") + name + "\n" + hapshare::testing::read_file(scan / name);
+    return all;
+}
+
 std::map<std::string, std::string> directory_files(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))

@@ -30,6 +30,10 @@ struct text_fileset {
 text_fileset read_text_fileset(const std::filesystem::path& prefix);
 void write_text_fileset(const std::filesystem::path& prefix, const text_fileset& fileset);
 
+// A scan's final files (the tables and the plots), which must not depend on
+// how the scan was run, as one text.
+std::string final_files(const std::filesystem::path& scan);
+
 // The files of a directory, by name (no subdirectories).
 std::map<std::string, std::string> directory_files(const std::filesystem::path& dir);
 
