@@ -37,7 +37,8 @@
 # Writes the datasets under build/validate/data (only the files the summary
 # reads are kept: run-info.txt in each regenerates the rest) and the report to
 # build/validate/report.md, which it also prints. At the defaults it takes
-# about 30 minutes with 2 jobs (5 minutes with --jobs 12 on 15 cores).
+# about 35 minutes with 2 jobs (6 minutes with --jobs 12 on 15 cores; the
+# scans take 65 s of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
