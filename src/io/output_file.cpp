@@ -196,7 +196,10 @@ ssize_t output_file::write_through(void* cookie, const char* data, std::size_t s
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             if (out.write_error_ == 0) out.write_error_ = wrote < 0 ? errno : ENOSPC;
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
+            // A cookie's write must not return a negative count: glibc takes
+            // -1 as a huge one and copies past the end of the caller's text.
+            // 0 (or a short count) is how it learns of the error.
+            return static_cast<ssize_t>(done);
         }
         done += static_cast<std::size_t>(wrote);
     }
