@@ -17,7 +17,6 @@
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/prepare_input.h"
-#include "prepare/prepare_run.h"
 #include "prepare/report_text.h"
 #include "prepare/run_markers.h"
 #include "scan_driver/input_fingerprint.h"
