@@ -32,6 +32,18 @@ std::string rate_text(int x, int n) {
            format("%.3f", ci.upper) + ")";
 }
 
+void add_cell(std::string& row, const std::string& cell) {
+    row += ' ';
+    row += cell;
+    row += " |";
+}
+
+std::string effect_text(double effect) {
+    std::string text = effect > 0 ? "+" : "";
+    text += shortest_real_text(effect);
+    return text;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,19 +54,6 @@ struct pvalue_kind {
     std::string name;
     pick value;
 };
-
-std::string effect_text(double effect) {
-    std::string text = effect > 0 ? "+" : "";
-    text += shortest_real_text(effect);
-    return text;
-}
-
-// One cell of a markdown row, its bar included.
-void add_cell(std::string& row, const std::string& cell) {
-    row += ' ';
-    row += cell;
-    row += " |";
-}
 
 int count_at_most(const std::vector<const dataset_result*>& datasets, const pick& value, double alpha) {
     int count = 0;
@@ -137,8 +136,7 @@ std::string paired_text(const dataset_group& a, const dataset_group& b, const pi
         only_a += in_a && !in_b;
         only_b += in_b && !in_a;
     }
-    const int discordant = only_a + only_b;
-    const double p = std::min(1.0, 2 * binomial_at_most(std::min(only_a, only_b), discordant, 0.5));
+    const double p = mcnemar_exact(only_a, only_b);
     return std::to_string(only_a) + " at " + effect_text(a.effect) + ", " + std::to_string(only_b) + " at " +
            effect_text(b.effect) + " (exact McNemar p = " + format("%.3f", p) + ")";
 }

@@ -41,6 +41,12 @@ dataset_group read_group(const std::string& label, const std::string& dir, const
 // for n = 0.
 std::string rate_text(int x, int n);
 
+// Appends one cell of a markdown row, its closing bar included.
+void add_cell(std::string& row, const std::string& cell);
+
+// "+0.4", "-0.4": an effect per ALT allele with its sign.
+std::string effect_text(double effect);
+
 // The null group's rates of p <= 0.05 and p <= 0.01 for each p-value, with
 // exact 95% intervals, and whether each count lies in the central 95% range
 // of Binomial(N, alpha).
