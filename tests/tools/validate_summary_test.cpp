@@ -460,7 +460,20 @@ TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
     dataset(dir, "noinfo/a", "0.1", "0.9", "0.2", "", "");
     std::filesystem::create_directories(dir.path() / "empty");
     dir.write("empty/.keep", "");
+    // Scan power datasets: one without a scan, one of other scan settings,
+    // one without an effect where one is needed.
+    const long long c = 2100000;
+    for (const char* name : {"noscan/a", "settings/a", "settings/b", "noeffect/a"}) {
+        std::filesystem::create_directories(dir.path() / name);
+        dir.write(std::string(name) + "/run-info.txt", "command:\n  hapshare-simulate --seed 1\n");
+    }
+    hand_scan(dir, "settings/a/w", c, {{1, 3, 0.5, 0.5, {0.1, 0.1, 0.1}}, {3, 3, 0.5, 0.5, {0.1, 0.1, 0.1}}});
+    hand_scan(dir, "settings/b/w", c, {{1, 5, 0.5, 0.5, {0.1, 0.1, 0.1, 0.1, 0.1}}});
+    hand_scan(dir, "noeffect/a/w", c, {{1, 5, 0.5, 0.5, {0.1, 0.1, 0.1, 0.1, 0.1}}});
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"--scan-power null noscan", 1, "noscan/a holds no scan (a subdirectory with windows.tsv)\n"},
+        {"--scan-power null settings", 1, "settings/b holds scans of window 5, where settings/a holds window 3, step 2\n"},
+        {"--scan-power x noeffect", 1, "noeffect/a: a power dataset needs an effect at a SNP; run-info.txt gives none\n"},
         {"--power x mixed", 1, "mixed mixes effects: mixed/a has 0.4, mixed/b has -0.4\n"},
         {"--null partial", 1, "partial: partial/b has no qfam.qfam.within.perm, while others in the group have one\n"},
         {"--null effect", 1, "effect: a null dataset has an effect (0.4 in effect/a)\n"},

@@ -27,16 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr double alpha = 0.05;
 
-std::vector<fs::path> subdirectories(const fs::path& dir) {
-    std::error_code error;
-    std::vector<fs::path> subdirs;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
-        if (it->is_directory()) subdirs.push_back(it->path());
-    if (error) stop_run("can't read the directory " + dir.string() + ": " + error.message() + "\n", 1);
-    std::sort(subdirs.begin(), subdirs.end());
-    return subdirs;
-}
-
 scan_call read_scan(const fs::path& dir) {
     const scan::scan_tables tables = scan::read_scan_tables(dir.string());
     scan_call c;
@@ -106,8 +96,10 @@ scan_power_dataset read_dataset(const fs::path& dir, std::map<std::string, simul
     scan_power_dataset d;
     d.dir = dir.string();
     read_effect(dir / "run-info.txt", d, panels);
-    for (const fs::path& sub : subdirectories(dir))
-        if (fs::exists(sub / "windows.tsv")) d.scans.push_back(read_scan(sub));
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory() && fs::exists(it->path() / "windows.tsv")) d.scans.push_back(read_scan(it->path()));
+    if (error) stop_run("can't read the directory " + d.dir + ": " + error.message() + "\n", 1);
     if (d.scans.empty()) stop_run(d.dir + " holds no scan (a subdirectory with windows.tsv)\n", 1);
     std::sort(d.scans.begin(), d.scans.end(), [](const scan_call& a, const scan_call& b) {
         return std::tie(a.window, a.step) < std::tie(b.window, b.step);
@@ -205,22 +197,15 @@ scan_power_group read_scan_power_group(const std::string& label, const std::stri
     scan_power_group group;
     group.label = label;
     group.dir = dir;
-    const std::vector<fs::path> subdirs = subdirectories(dir);
-    if (subdirs.empty()) stop_run(dir + " holds no dataset directories\n", 1);
     std::map<std::string, simulate::haplotype_panel> panels;
-    for (const fs::path& sub : subdirs) group.datasets.push_back(read_dataset(sub, panels));
+    for (const fs::path& sub : dataset_directories(dir)) group.datasets.push_back(read_dataset(sub, panels));
+    std::vector<group_member> members;
+    for (const scan_power_dataset& d : group.datasets) members.push_back({d.dir, d.effect, d.has_qfam});
+    check_group(dir, members, label == "null");
     const scan_power_dataset& first = group.datasets.front();
     group.effect = first.effect;
     group.has_qfam = first.has_qfam;
     for (const scan_power_dataset& d : group.datasets) {
-        if (d.effect != group.effect)
-            stop_run(dir + " mixes effects: " + first.dir + " has " + shortest_real_text(group.effect) + ", " + d.dir +
-                         " has " + shortest_real_text(d.effect) + "\n",
-                     1);
-        if (d.has_qfam != group.has_qfam)
-            stop_run(dir + ": " + (d.has_qfam ? first.dir : d.dir) +
-                         " has no qfam.qfam.within.perm, while others in the group have one\n",
-                     1);
         if (settings_text(d) != settings_text(first))
             stop_run(d.dir + " holds scans of " + settings_text(d) + ", where " + first.dir + " holds " +
                          settings_text(first) + "\n",
@@ -228,10 +213,6 @@ scan_power_group read_scan_power_group(const std::string& label, const std::stri
         if (label != "null" && (d.effect == 0 || d.causal_position < 0))
             stop_run(d.dir + ": a power dataset needs an effect at a SNP; run-info.txt gives none\n", 1);
     }
-    if (label == "null" && group.effect != 0)
-        stop_run(
-            dir + ": a null dataset has an effect (" + shortest_real_text(group.effect) + " in " + first.dir + ")\n",
-            1);
     return group;
 }
 
