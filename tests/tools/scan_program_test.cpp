@@ -20,13 +20,10 @@
 #include "scan/replicate_extremes_file.h"
 #include "scan/scan_pvalues.h"
 #include "scan/scan_tables.h"
-#include "scan/scan_top.h"
 #include "scan_driver/input_fingerprint.h"
 #include "scan_driver/scan_directory.h"
 #include "scan_driver/scan_plan.h"
 #include "scan_driver/window_layout.h"
-#include "simulate/options.h"
-#include "simulate/panel.h"
 #include "test_support.h"
 #include "tools/prepare_filesets.h"
 #include "tools/prepare_support.h"
@@ -213,43 +210,6 @@ TEST(ScanProgram, WindowsDrawTheSameSigns) {
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(windows[1].begin() + 8, windows[1].end()),
               std::vector<std::string>(windows[2].begin() + 8, windows[2].end()));
-}
-
-// On the chromosome-scale panel, 200 families over 200 SNPs (89 kb) with an
-// effect of 0.8 noise SDs per ALT allele at one SNP (marker 81, 3,434,010 bp):
-// the scan's top window, the one with the smallest scan-wide p-value (ties
-// broken by the largest absolute statistic), spans the effect SNP, and the
-// console names it and its strongest marker. A fixed seed: at this size the
-// top window spans the effect SNP in about half of such datasets and lies
-// next to it in most others (the user guide gives the rates).
-TEST(ScanProgram, FindsTheEffectsWindowOnTheChromosomePanel) {
-    temp_dir dir;
-    const auto simulated = run_program(
-        dir.path(), HAPSHARE_SIMULATE_BINARY,
-        {"--out", "sim", "--seed", "5", "--families", "200", "--markers", "200", "--start", "5407", "--recombination",
-         "map", "--effect-marker", "81", "--effect", "0.8", "--bundled-panel", "chr20-3mb"});
-    ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
-    const long long effect = simulate::read_panel(simulate::bundled_panel_path("chr20-3mb")).snps[5406 + 80].base_pair;
-    ASSERT_EQ(effect, 3434010);
-    const auto r = run_scan(dir.path(), {"--file", "sim/plink", "--out", "scan"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const scan_tables tables = read_scan_tables((dir.path() / "scan").string());
-    ASSERT_EQ(tables.windows.size(), 19u);
-    const scan_top top = find_scan_top(tables.windows, tables.markers);
-    ASSERT_TRUE(top.found);
-    const window_row& w = tables.windows[top.window];
-    EXPECT_LE(w.first_position, effect);
-    EXPECT_GE(w.last_position, effect);
-    EXPECT_EQ(w.p_scan_two_sided, 0.000999);  // 1/1001, the smallest there is, as "%f" prints it
-    for (const window_row& other : tables.windows) EXPECT_GE(other.p_scan_two_sided, w.p_scan_two_sided);
-    const marker_row& m = tables.markers[top.marker];
-    EXPECT_NE(r.out.find("smallest scan-wide two-sided p-value: 0.000999 in window " + std::to_string(w.window) +
-                         " of chromosome 20 (" + w.first_snp + " to " + w.last_snp + ", "),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("its strongest marker: " + m.snp + " at " + std::to_string(m.position) + ", statistic "),
-              std::string::npos)
-        << r.out;
 }
 
 // A window whose analysis stops does not stop the scan. Merging with a

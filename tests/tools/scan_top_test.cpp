@@ -1,5 +1,6 @@
 // The scan's top window and marker: the smallest scan-wide p-value, ties
-// broken by the largest absolute statistic, then by the order of the tables.
+// broken by the largest absolute statistic, then by the order of the tables;
+// and on simulated data, the top window spans the effect SNP.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,10 @@
 
 #include "scan/scan_tables.h"
 #include "scan/scan_top.h"
+#include "simulate/options.h"
+#include "simulate/panel.h"
+#include "test_support.h"
+#include "tools/scan_support.h"
 
 namespace hapshare::scan {
 namespace {
@@ -62,6 +67,49 @@ TEST(ScanTop, SmallestPThenLargestAbsoluteStatisticThenFirst) {
         EXPECT_EQ(top.marker, c.marker) << c.what;
         EXPECT_EQ(top.largest_absolute, std::abs(markers[c.marker].statistic)) << c.what;
     }
+}
+
+// On the chromosome-scale panel, 200 families over 200 SNPs (90 kb) with an
+// effect of 0.8 noise SDs per ALT allele at one SNP (marker 120, 1,097,609
+// bp): seven windows, from 70 kb before it to the one past it, share the
+// smallest scan-wide p-value there is, and the largest absolute statistic
+// picks the window that spans the effect SNP as the top window; the console
+// names it, the tie and its strongest marker. A fixed seed: at this size the
+// top window spans the effect SNP in about half of such datasets and lies
+// next to it in most others (the user guide gives the rates).
+TEST(ScanTop, FindsTheEffectsWindowOnTheChromosomePanel) {
+    hapshare::testing::temp_dir dir;
+    const auto simulated = hapshare::testing::run_program(
+        dir.path(), HAPSHARE_SIMULATE_BINARY,
+        {"--out", "sim", "--seed", "4", "--families", "200", "--markers", "200", "--start", "68", "--recombination",
+         "map", "--effect-marker", "120", "--effect", "0.8", "--bundled-panel", "chr20-3mb"});
+    ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
+    const long long effect = simulate::read_panel(simulate::bundled_panel_path("chr20-3mb")).snps[67 + 119].base_pair;
+    ASSERT_EQ(effect, 1097609);
+    const auto r = testing::run_scan(dir.path(), {"--file", "sim/plink", "--out", "scan"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const scan_tables tables = read_scan_tables((dir.path() / "scan").string());
+    ASSERT_EQ(tables.windows.size(), 19u);
+    const scan_top top = find_scan_top(tables.windows, tables.markers);
+    ASSERT_TRUE(top.found);
+    const window_row& w = tables.windows[top.window];
+    EXPECT_LE(w.first_position, effect);
+    EXPECT_GE(w.last_position, effect);
+    EXPECT_EQ(w.p_scan_two_sided, 0.000999);  // 1/(R + 1), the smallest there is, as "%f" prints it
+    int sharing = 0;
+    for (const window_row& other : tables.windows) {
+        EXPECT_GE(other.p_scan_two_sided, w.p_scan_two_sided);
+        sharing += other.p_scan_two_sided == w.p_scan_two_sided;
+    }
+    EXPECT_EQ(sharing, 7);
+    const marker_row& m = tables.markers[top.marker];
+    std::string named = "smallest scan-wide two-sided p-value: 0.000999 in window ";
+    named += std::to_string(w.window) + " of chromosome 20 (" + w.first_snp + " to " + w.last_snp + ", ";
+    named += std::to_string(w.first_position) + "-" + std::to_string(w.last_position);
+    named += "); its own two-sided p-value 0.000000 (7 windows share that p-value; this one has the largest absolute "
+             "statistic)\nits strongest marker: ";
+    named += m.snp + " at " + std::to_string(m.position) + ", statistic ";
+    EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
 }
 
 }  // namespace
