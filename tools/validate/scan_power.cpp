@@ -133,7 +133,11 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-bool within_reach(long long position, long long causal) { return std::llabs(position - causal) <= placement_distance; }
+bool within(long long position, long long causal, long long distance) {
+    return std::llabs(position - causal) <= distance;
+}
+
+std::string kb_text(long long distance) { return std::to_string(distance / 1000) + " kb"; }
 
 using dataset_test = std::function<bool(const scan_power_dataset&)>;
 
@@ -246,13 +250,15 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
                    d.causal_position <= d.scans[s].top_last;
         };
     };
-    const auto marker_near = [detects](std::size_t s) {
-        return [s, detects](const scan_power_dataset& d) {
-            return detects(s)(d) && within_reach(d.scans[s].top_marker, d.causal_position);
+    const auto marker_near = [detects](std::size_t s, long long distance) {
+        return [s, distance, detects](const scan_power_dataset& d) {
+            return detects(s)(d) && within(d.scans[s].top_marker, d.causal_position, distance);
         };
     };
-    const dataset_test qfam_near = [](const scan_power_dataset& d) {
-        return d.qfam_pvalue <= alpha && d.qfam_top >= 0 && within_reach(d.qfam_top, d.causal_position);
+    const auto qfam_near = [](long long distance) {
+        return [distance](const scan_power_dataset& d) {
+            return d.qfam_pvalue <= alpha && d.qfam_top >= 0 && within(d.qfam_top, d.causal_position, distance);
+        };
     };
 
     // What the scans cover.
@@ -285,17 +291,18 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
     for (std::size_t s = 0; s < settings; ++s)
         placement.push_back(
             {"hapshare-scan, " + setting_name(reference.scans[s]) + ": the top window spans the causal SNP", spans(s)});
-    for (std::size_t s = 0; s < settings; ++s)
-        placement.push_back({"hapshare-scan, " + setting_name(reference.scans[s]) + ": the top marker within " +
-                                 std::to_string(placement_distance / 1000) + " kb",
-                             marker_near(s)});
-    if (qfam)
-        placement.push_back(
-            {"PLINK QFAM: the top SNP within " + std::to_string(placement_distance / 1000) + " kb", qfam_near, true});
+    for (const long long distance : {placement_distance, close_distance}) {
+        for (std::size_t s = 0; s < settings; ++s)
+            placement.push_back(
+                {"hapshare-scan, " + setting_name(reference.scans[s]) + ": the top marker within " + kb_text(distance),
+                 marker_near(s, distance)});
+        if (qfam)
+            placement.push_back({"PLINK QFAM: the top SNP within " + kb_text(distance), qfam_near(distance), true});
+    }
     t += "\nDetection and placement: the share of datasets in which the effect is detected and the top window "
          "spans the causal SNP, or the top marker (QFAM: the SNP with the smallest EMP1, ties by the largest |STAT|) "
          "lies within " +
-         std::to_string(placement_distance / 1000) + " kb of it.\n\n";
+         kb_text(placement_distance) + " (" + kb_text(close_distance) + ") of it.\n\n";
     t += rate_table("detects and places", placement, effects);
 
     if (qfam) {
@@ -310,8 +317,8 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
                 std::string what;
                 dataset_test ours, theirs;
             } rows[] = {{"detects", detects(s), qfam_detects},
-                        {"detects, top marker within " + std::to_string(placement_distance / 1000) + " kb",
-                         marker_near(s), qfam_near}};
+                        {"detects, top marker within " + kb_text(placement_distance),
+                         marker_near(s, placement_distance), qfam_near(placement_distance)}};
             for (const auto& row : rows) {
                 t += "| " + setting_name(reference.scans[s]) + ": " + row.what + " |";
                 for (const scan_power_group* g : effects)

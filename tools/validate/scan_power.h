@@ -3,16 +3,17 @@
 // PLINK's QFAM with Bonferroni over SNPs, on the same simulated scans: how
 // often each detects an effect somewhere (under no effect: the family-wise
 // error), and how often it then places the effect (the scan's top window
-// spans the causal SNP; its top marker, or QFAM's top SNP, lies within 50 kb
-// of it).
+// spans the causal SNP; its top marker, or QFAM's top SNP, lies within 50 kb,
+// or 10 kb, of it).
 #include <string>
 #include <vector>
 
 namespace hapshare::validate {
 
 // Within this many base pairs of the causal SNP, a top marker or SNP places
-// the effect.
+// the effect; the closer distance is counted too.
 inline constexpr long long placement_distance = 50000;
+inline constexpr long long close_distance = 10000;
 
 // One scan of a dataset (a subdirectory holding markers.tsv and windows.tsv).
 struct scan_call {
