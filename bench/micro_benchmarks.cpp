@@ -8,6 +8,7 @@
 
 #include "driver/family_store.h"
 #include "haplo/group_em.h"
+#include "numeric/sign_draws.h"
 #include "numeric/uniform_random.h"
 #include "sharing/fast_family_scores.h"
 #include "sharing/permutation_test.h"
@@ -110,13 +111,54 @@ void replicates_benchmark(benchmark::State& state) {
             scores.maternal[i][j] = random.below(2001) / 1000.0 - 1;
         }
     permutation_arrays arrays = make_permutation_arrays(markers, replicates, families);
+    arrays.wide = arrays.wide && state.range(2) == 1;
+    state.SetLabel(arrays.wide ? "four-wide" : "portable");
     for (auto _ : state) {
         random_state generator;
         draw_replicates(scores, families, markers, replicates, generator, arrays);
         benchmark::DoNotOptimize(arrays.replicate_statistic[1][1]);
     }
 }
-BENCHMARK(replicates_benchmark)->Args({500, 20})->Args({2000, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(replicates_benchmark)
+    ->Args({500, 20, 1})
+    ->Args({2000, 40, 0})
+    ->Args({2000, 40, 1})
+    ->Args({2000, 200, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The sides of one half of 2 x 4000 draws (one replicate's signs at 4000
+// families): from the floating-point values, and by the integer test on the
+// tables, four-wide and portable.
+void float_signs_benchmark(benchmark::State& state) {
+    constexpr int pairs = 4000;
+    std::vector<double> values(2 * pairs);
+    std::vector<unsigned char> out(pairs);
+    random_state random;
+    for (auto _ : state) {
+        uniform_random_fill(random, values.data(), 2 * pairs);
+        for (int q = 0; q < pairs; ++q)
+            out[static_cast<std::size_t>(q)] = static_cast<unsigned char>((values[2 * static_cast<std::size_t>(q)] >= 0.5) |
+                                                                         (values[2 * static_cast<std::size_t>(q) + 1] >= 0.5) << 1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * pairs);
+}
+BENCHMARK(float_signs_benchmark);
+
+void integer_signs_benchmark(benchmark::State& state) {
+    constexpr int pairs = 4000;
+    std::vector<unsigned char> out(pairs);
+    half_draw_tables tables = make_half_draw_tables(random_state{});
+    tables.wide = tables.wide && state.range(0) == 1;
+    half_draw_cursor cursor;
+    for (auto _ : state) {
+        draw_half_pairs(tables, cursor, pairs, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * pairs);
+    state.SetLabel(tables.wide ? "four-wide" : "portable");
+}
+BENCHMARK(integer_signs_benchmark)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace hapshare

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "numeric/sign_draws.h"
+
 namespace hapshare {
 
 namespace {
@@ -30,12 +32,12 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
     a.score_square_sum = dvector(1, marker_count);
     a.observed_statistic = dvector(1, marker_count);
     a.batch_size = replicate_batch_size(marker_count, replicate_count);
-    a.padded_markers = (marker_count + 7) / 8 * 8;
+    a.padded_markers = (marker_count + 3) / 4 * 4;
     a.family_rows = matrix(1, family_count, 1, 4 * a.padded_markers);
     a.batch_sum = matrix(1, a.batch_size, 1, a.padded_markers);
     a.batch_square_sum = matrix(1, a.batch_size, 1, a.padded_markers);
-    a.batch_signs = index_matrix<unsigned char>(1, family_count, 1, a.batch_size);
-    a.draws = dvector(1, 2 * family_count);
+    a.batch_signs = index_matrix<unsigned char>(1, a.batch_size, 1, family_count);
+    a.wide = processor_has_avx2();
     return a;
 }
 
@@ -90,7 +92,7 @@ void fill_family_rows(const family_scores& scores, int family_count, int marker_
     for (int j = 1; j <= family_count; ++j) {
         double* row = rows.row_data(j);
         for (int v = 0; v < 4; ++v) {
-            const bool father_kept = (v & 2) == 0, mother_kept = (v & 1) == 0;
+            const bool father_kept = (v & 1) == 0, mother_kept = (v & 2) == 0;
             double* d_row = row + v * padded;
             for (int i = 1; i <= marker_count; ++i) {
                 double d = 0;
@@ -102,57 +104,116 @@ void fill_family_rows(const family_scores& scores, int family_count, int marker_
     }
 }
 
-using lane_pair = double __attribute__((vector_size(2 * sizeof(double))));
-constexpr int marker_tile = 8;   // markers summed in registers at once
-constexpr int family_block = 16;  // families added before the sums go back to memory
+// A batch's rows, signs and sums as the kernels read them.
+struct batch_view {
+    const double* rows;          // family j's row at (j - 1) * row_stride
+    std::size_t row_stride;
+    int padded;                  // P
+    const unsigned char* signs;  // replicate b's v of family j at b * family_count + j - 1
+    int family_count;
+    double* sum;                 // replicate b's sums at b * P
+    double* square_sum;
+};
 
-// Adds families first..last, in order, into one replicate's sums of every
-// marker: per tile of markers the sums stay in registers across the families.
-// d * d is formed here, as the reference forms it, rather than read: the loop
-// is bound by what it reads.
-void add_families(const permutation_arrays& arrays, int first, int last, int b, double* __restrict sum,
-                  double* __restrict square_sum) {
-    const int padded = arrays.padded_markers;
-    for (int i = 0; i < padded; i += marker_tile) {
-        lane_pair s[marker_tile / 2], q[marker_tile / 2];
-        std::memcpy(s, sum + i, sizeof s);
-        std::memcpy(q, square_sum + i, sizeof q);
-        for (int j = first; j <= last; ++j) {
-            const double* d = arrays.family_rows.row_data(j) + arrays.batch_signs[j][b] * padded + i;
-            for (int g = 0; g < marker_tile / 2; ++g) {
-                lane_pair dv;
-                std::memcpy(&dv, d + 2 * g, sizeof dv);
-                s[g] += dv;
-                q[g] += dv * dv;
+// Families first..last (1-based) added, in order, into the sums of replicates
+// b .. b + in_flight - 1 (0-based rows of the batch) over the markers of one
+// tile starting at i (0-based). The tile's sums stay in registers across the
+// families; d * d is formed here, as the reference forms it. Every lane is one
+// marker's sum, so each is the reference's fold.
+template <class V, int tile, int in_flight>
+[[gnu::always_inline]] inline void add_tile(const batch_view& w, int first, int last, int b, int i) {
+    constexpr int width = sizeof(V) / sizeof(double);
+    constexpr int groups = tile / width;
+    V s[in_flight][groups], q[in_flight][groups];
+#pragma GCC unroll 4
+    for (int r = 0; r < in_flight; ++r)
+#pragma GCC unroll 8
+        for (int g = 0; g < groups; ++g) {
+            const std::size_t at = static_cast<std::size_t>(b + r) * w.padded + i + g * width;
+            std::memcpy(&s[r][g], w.sum + at, sizeof(V));
+            std::memcpy(&q[r][g], w.square_sum + at, sizeof(V));
+        }
+    for (int j = first; j <= last; ++j) {
+        const double* row = w.rows + static_cast<std::size_t>(j - 1) * w.row_stride + i;
+#pragma GCC unroll 4
+        for (int r = 0; r < in_flight; ++r) {
+            const double* d = row + w.signs[static_cast<std::size_t>(b + r) * w.family_count + j - 1] * w.padded;
+#pragma GCC unroll 8
+            for (int g = 0; g < groups; ++g) {
+                V dv;
+                std::memcpy(&dv, d + g * width, sizeof dv);
+                s[r][g] += dv;
+                q[r][g] += dv * dv;
             }
         }
-        std::memcpy(sum + i, s, sizeof s);
-        std::memcpy(square_sum + i, q, sizeof q);
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < in_flight; ++r)
+#pragma GCC unroll 8
+        for (int g = 0; g < groups; ++g) {
+            const std::size_t at = static_cast<std::size_t>(b + r) * w.padded + i + g * width;
+            std::memcpy(w.sum + at, &s[r][g], sizeof(V));
+            std::memcpy(w.square_sum + at, &q[r][g], sizeof(V));
+        }
+}
+
+// Families a block at a time, a tile of markers at a time, for all the
+// batch's replicates: the block's d over the tile (4 x 24 rows of at most 16
+// markers, 12 KiB) stay in the first-level cache while the replicates' sums
+// pass by.
+constexpr int family_block = 24;
+
+template <class V, int tile, int in_flight>
+[[gnu::always_inline]] inline void add_tiles(const batch_view& w, int first, int last, int count, int i) {
+    int b = 0;
+    for (; b + in_flight <= count; b += in_flight) add_tile<V, tile, in_flight>(w, first, last, b, i);
+    for (; b < count; ++b) add_tile<V, tile, 1>(w, first, last, b, i);
+}
+
+template <class V, int wide_tile, int in_flight>
+[[gnu::always_inline]] inline void add_batch(const batch_view& w, int count) {
+    for (int first = 1; first <= w.family_count; first += family_block) {
+        const int last = std::min(w.family_count, first + family_block - 1);
+        int i = 0;
+        for (; i + wide_tile <= w.padded; i += wide_tile) add_tiles<V, wide_tile, 1>(w, first, last, count, i);
+        for (; i + 8 <= w.padded; i += 8) add_tiles<V, 8, in_flight>(w, first, last, count, i);
+        if (i < w.padded) add_tiles<V, 4, in_flight>(w, first, last, count, i);
     }
 }
 
-// Replicates first..first+count-1: the draws in the reference's order
-// (replicate, family, father before mother), then the families added in order
-// into each replicate's sums, a block of families at a time for all the
-// batch's replicates.
-void sum_batch(int family_count, int marker_count, int first, int count, random_state& random,
-               permutation_arrays& arrays) {
-    for (int b = 1; b <= count; ++b) {
-        uniform_random_fill(random, arrays.draws.data(), 2 * family_count);
-        for (int j = 1; j <= family_count; ++j) {
-            const bool father_kept = arrays.draws[2 * j - 1] < 0.5;
-            const bool mother_kept = arrays.draws[2 * j] < 0.5;
-            arrays.batch_signs[j][b] = static_cast<unsigned char>((father_kept ? 0 : 2) + (mother_kept ? 0 : 1));
-        }
-    }
-    for (int b = 1; b <= count; ++b) {
-        std::fill_n(arrays.batch_sum.row_data(b), arrays.padded_markers, 0.0);
-        std::fill_n(arrays.batch_square_sum.row_data(b), arrays.padded_markers, 0.0);
-    }
-    for (int j = 1; j <= family_count; j += family_block)
-        for (int b = 1; b <= count; ++b)
-            add_families(arrays, j, std::min(family_count, j + family_block - 1), b, arrays.batch_sum.row_data(b),
-                         arrays.batch_square_sum.row_data(b));
+using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+void add_batch_portable(const batch_view& w, int count) { add_batch<two_lanes, 8, 1>(w, count); }
+
+#if defined(__x86_64__)
+// Tiles of 16 markers give eight independent sums of four lanes, enough to
+// keep both adders busy; the narrower last tiles take two replicates at once.
+[[gnu::target("avx2")]] void add_batch_wide(const batch_view& w, int count) { add_batch<four_lanes, 16, 2>(w, count); }
+#endif
+
+// Replicates first..first+count-1: their signs from the integer test on the
+// draws, in the reference's order (replicate, family, father before mother),
+// then the families added in order into each replicate's sums.
+void sum_batch(int family_count, int marker_count, int first, int count, const half_draw_tables& tables,
+               half_draw_cursor& cursor, permutation_arrays& arrays) {
+    unsigned char* signs = arrays.batch_signs.row_data(1);
+    draw_half_pairs(tables, cursor, count * family_count, signs);
+    std::fill_n(arrays.batch_sum.row_data(1), static_cast<std::size_t>(count) * arrays.padded_markers, 0.0);
+    std::fill_n(arrays.batch_square_sum.row_data(1), static_cast<std::size_t>(count) * arrays.padded_markers, 0.0);
+    const batch_view w{arrays.family_rows.row_data(1),
+                       static_cast<std::size_t>(4 * arrays.padded_markers),
+                       arrays.padded_markers,
+                       signs,
+                       family_count,
+                       arrays.batch_sum.row_data(1),
+                       arrays.batch_square_sum.row_data(1)};
+#if defined(__x86_64__)
+    if (arrays.wide)
+        add_batch_wide(w, count);
+    else
+#endif
+        add_batch_portable(w, count);
     for (int b = 1; b <= count; ++b) {
         const double* sum = arrays.batch_sum.row_data(b);
         const double* square_sum = arrays.batch_square_sum.row_data(b);
@@ -166,17 +227,21 @@ void sum_batch(int family_count, int marker_count, int first, int count, random_
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                      random_state& random, permutation_arrays& arrays, progress_meter* progress) {
     fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows);
+    const half_draw_tables tables = make_half_draw_tables(random);
+    half_draw_cursor cursor;
     int last = 0;  // batch row of the last replicate
     for (int first = 1; first <= replicate_count; first += arrays.batch_size) {
         last = std::min(arrays.batch_size, replicate_count - first + 1);
-        sum_batch(family_count, marker_count, first, last, random, arrays);
+        sum_batch(family_count, marker_count, first, last, tables, cursor, arrays);
         show_progress(progress, "replicates", first + last - 1, replicate_count);
     }
-    // The last replicate's sums stay behind, as the reference leaves them.
+    // The last replicate's sums stay behind, as the reference leaves them,
+    // and the generator where its 2 F R draws leave it.
     for (int i = 1; i <= marker_count && last > 0; ++i) {
         arrays.score_sum[i] = arrays.batch_sum[last][i];
         arrays.score_square_sum[i] = arrays.batch_square_sum[last][i];
     }
+    random = advance_random_state(random, 2LL * family_count * replicate_count);
 }
 
 double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,

@@ -23,17 +23,16 @@ struct permutation_arrays {
     dvector observed_statistic;   // [1..M]
 
     // draw_replicates' layout. Family j's row holds, for each of the four sign
-    // pairs v (0: both kept, 1: mother negated, 2: father negated, 3: both),
-    // its d of markers 1..M, so that a family's contribution to every marker
-    // is one contiguous pass. Replicates are drawn a batch at a time and
-    // summed side by side.
+    // pairs v (bit 0: father negated, bit 1: mother negated), its d of markers
+    // 1..M, so that a family's contribution to every marker is one contiguous
+    // pass. Replicates are drawn a batch at a time and summed side by side.
     int batch_size = 0;                       // replicates per batch
-    int padded_markers = 0;                   // P: M rounded up to a multiple of 8, the extra ones 0
+    int padded_markers = 0;                   // P: M rounded up to a multiple of 4, the extra ones 0
     matrix family_rows;                       // [1..F][1..4P]: d of marker i for v at vP + i
     matrix batch_sum;                         // [1..batch_size][1..P]
     matrix batch_square_sum;                  // [1..batch_size][1..P]
-    index_matrix<unsigned char> batch_signs;  // [1..F][1..batch_size]: v
-    dvector draws;                            // [1..2F]: one replicate's draws, father and mother by family
+    index_matrix<unsigned char> batch_signs;  // [1..batch_size][1..F]: v of family j in replicate b
+    bool wide = false;                        // four-wide (AVX2) sums, when the processor has them
 };
 
 permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count);

@@ -108,8 +108,11 @@ computed scores_by(bool fast, const family_store& store, const transmission_arra
     return c;
 }
 
-void expect_same_replicates(const family_scores& scores, int f, int m, int r, const std::string& name) {
+// `wide` picks the four-wide sums (when the processor has them) or the
+// portable ones.
+void expect_same_replicates(const family_scores& scores, int f, int m, int r, bool wide, const std::string& name) {
     permutation_arrays fast = make_permutation_arrays(m, r, f), reference = make_permutation_arrays(m, r, f);
+    fast.wide = wide && fast.wide;
     random_state fast_random, reference_random;
     draw_replicates(scores, f, m, r, fast_random, fast);
     draw_replicates_reference(scores, f, m, r, reference_random, reference);
@@ -167,7 +170,8 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
 
         // 1 replicate, a few, and more than one batch (a batch holds 16384 / M).
         for (const int r : {1, 9, 16384 / m + 3})
-            if (static_cast<long>(r) * f * m <= 4000000) expect_same_replicates(reference.scores, f, m, r, name);
+            if (static_cast<long>(r) * f * m <= 4000000)
+                for (const bool wide : {true, false}) expect_same_replicates(reference.scores, f, m, r, wide, name);
     }
     EXPECT_GT(nonzero_scores, 1000) << "the generated families should mostly score";
     EXPECT_GT(scored_families, 500);
