@@ -163,8 +163,12 @@ half_draw_tables make_half_draw_tables(const random_state& start) {
 
 half_draw_cursor half_draw_cursor_after(const half_draw_tables& tables, long long draws) {
     half_draw_cursor cursor;
-    for (int p = 0; p < 3; ++p) cursor.at[p] = static_cast<int>(draws % tables.cycle[p]);
+    advance_half_draw_cursor(tables, cursor, draws);
     return cursor;
+}
+
+void advance_half_draw_cursor(const half_draw_tables& tables, half_draw_cursor& cursor, long long draws) {
+    for (int p = 0; p < 3; ++p) cursor.at[p] = static_cast<int>((cursor.at[p] + draws % tables.cycle[p]) % tables.cycle[p]);
 }
 
 void draw_half_pairs(const half_draw_tables& tables, half_draw_cursor& cursor, int pair_count, unsigned char* pairs) {
@@ -180,7 +184,12 @@ void draw_half_pairs(const half_draw_tables& tables, half_draw_cursor& cursor, i
         else
 #endif
             portable_pairs(a, b, c, count, pairs);
-        for (int p = 0; p < 3; ++p) cursor.at[p] = (cursor.at[p] + 2 * count) % tables.cycle[p];
+        // A nonzero seed's cycle is longer than any run, so one subtraction
+        // wraps it; a zero seed's cycle holds one state.
+        for (int p = 0; p < 3; ++p) {
+            const int at = cursor.at[p] + 2 * count, cycle = tables.cycle[p];
+            cursor.at[p] = cycle > half_draw_run ? (at >= cycle ? at - cycle : at) : at % cycle;
+        }
         pairs += count;
         pair_count -= count;
     }

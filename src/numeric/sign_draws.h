@@ -46,6 +46,9 @@ struct half_draw_cursor {
 // The cursor after the start state's first `draws` draws (draws >= 0).
 half_draw_cursor half_draw_cursor_after(const half_draw_tables& tables, long long draws);
 
+// Moves the cursor `draws` draws on (draws >= 0).
+void advance_half_draw_cursor(const half_draw_tables& tables, half_draw_cursor& cursor, long long draws);
+
 // The sides of the next 2 * pair_count draws, two to a byte: pairs[q] gets
 // bit 0 set when draw 2q + 1 (counting from the cursor) is 0.5 or more and
 // bit 1 when draw 2q + 2 is. Advances the cursor past them.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <string>
 
+#include "numeric/run_stop.h"
 #include "numeric/sign_draws.h"
 
 namespace hapshare {
@@ -17,6 +20,9 @@ int replicate_batch_size(int marker_count, int replicate_count) {
     return std::max(1, std::min(replicate_count, 16384 / std::max(1, marker_count)));
 }
 
+// Families whose signs a batch draws at a time: 96 bytes per replicate.
+constexpr int sign_block = 96;
+
 }  // namespace
 
 double standardised_sum(double score_sum, double score_square_sum, int family_count) {
@@ -24,7 +30,8 @@ double standardised_sum(double score_sum, double score_square_sum, int family_co
     return score_sum / std::sqrt(family_count * score_square_sum);
 }
 
-permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count) {
+permutation_arrays make_permutation_arrays(int marker_count, int replicate_count, int family_count,
+                                           int worker_count) {
     permutation_arrays a;
     a.replicate_maximum = dvector(1, replicate_count);
     a.replicate_statistic = matrix(1, marker_count, 1, replicate_count);
@@ -34,9 +41,13 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
     a.batch_size = replicate_batch_size(marker_count, replicate_count);
     a.padded_markers = (marker_count + 3) / 4 * 4;
     a.family_rows = matrix(1, family_count, 1, 4 * a.padded_markers);
-    a.batch_sum = matrix(1, a.batch_size, 1, a.padded_markers);
-    a.batch_square_sum = matrix(1, a.batch_size, 1, a.padded_markers);
-    a.batch_signs = index_matrix<unsigned char>(1, a.batch_size, 1, family_count);
+    a.workers.resize(static_cast<std::size_t>(std::max(1, worker_count)));
+    for (replicate_scratch& w : a.workers) {
+        w.batch_sum = matrix(1, a.batch_size, 1, a.padded_markers);
+        w.batch_square_sum = matrix(1, a.batch_size, 1, a.padded_markers);
+        w.signs = index_matrix<unsigned char>(1, a.batch_size, 1, sign_block);
+        w.next_draw = index_vector<half_draw_cursor>(1, a.batch_size);
+    }
     a.wide = processor_has_avx2();
     return a;
 }
@@ -109,7 +120,8 @@ struct batch_view {
     const double* rows;          // family j's row at (j - 1) * row_stride
     std::size_t row_stride;
     int padded;                  // P
-    const unsigned char* signs;  // replicate b's v of family j at b * family_count + j - 1
+    const unsigned char* signs;  // replicate b's v of family j at b * sign_block + j - sign_first
+    int sign_first;              // first family of the signs' block
     int family_count;
     double* sum;                 // replicate b's sums at b * P
     double* square_sum;
@@ -137,7 +149,7 @@ template <class V, int tile, int in_flight>
         const double* row = w.rows + static_cast<std::size_t>(j - 1) * w.row_stride + i;
 #pragma GCC unroll 4
         for (int r = 0; r < in_flight; ++r) {
-            const double* d = row + w.signs[static_cast<std::size_t>(b + r) * w.family_count + j - 1] * w.padded;
+            const double* d = row + w.signs[static_cast<std::size_t>(b + r) * sign_block + j - w.sign_first] * w.padded;
 #pragma GCC unroll 8
             for (int g = 0; g < groups; ++g) {
                 V dv;
@@ -170,10 +182,11 @@ template <class V, int tile, int in_flight>
     for (; b < count; ++b) add_tile<V, tile, 1>(w, first, last, b, i);
 }
 
+// Families first..last into every replicate of the batch.
 template <class V, int wide_tile, int in_flight>
-[[gnu::always_inline]] inline void add_batch(const batch_view& w, int count) {
-    for (int first = 1; first <= w.family_count; first += family_block) {
-        const int last = std::min(w.family_count, first + family_block - 1);
+[[gnu::always_inline]] inline void add_batch(const batch_view& w, int first_family, int last_family, int count) {
+    for (int first = first_family; first <= last_family; first += family_block) {
+        const int last = std::min(last_family, first + family_block - 1);
         int i = 0;
         for (; i + wide_tile <= w.padded; i += wide_tile) add_tiles<V, wide_tile, 1>(w, first, last, count, i);
         for (; i + 8 <= w.padded; i += 8) add_tiles<V, 8, in_flight>(w, first, last, count, i);
@@ -184,63 +197,101 @@ template <class V, int wide_tile, int in_flight>
 using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
 using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
 
-void add_batch_portable(const batch_view& w, int count) { add_batch<two_lanes, 8, 1>(w, count); }
+void add_batch_portable(const batch_view& w, int first, int last, int count) {
+    add_batch<two_lanes, 8, 1>(w, first, last, count);
+}
 
 #if defined(__x86_64__)
 // Tiles of 16 markers give eight independent sums of four lanes, enough to
 // keep both adders busy; the narrower last tiles take two replicates at once.
-[[gnu::target("avx2")]] void add_batch_wide(const batch_view& w, int count) { add_batch<four_lanes, 16, 2>(w, count); }
+[[gnu::target("avx2")]] void add_batch_wide(const batch_view& w, int first, int last, int count) {
+    add_batch<four_lanes, 16, 2>(w, first, last, count);
+}
 #endif
 
-// Replicates first..first+count-1: their signs from the integer test on the
-// draws, in the reference's order (replicate, family, father before mother),
-// then the families added in order into each replicate's sums.
+// Replicates first..first+count-1 in `scratch`: their signs from the integer
+// test on the draws, in the reference's order (replicate, family, father
+// before mother), a block of families at a time, each block's families then
+// added in order into every replicate's sums; last the statistics.
 void sum_batch(int family_count, int marker_count, int first, int count, const half_draw_tables& tables,
-               half_draw_cursor& cursor, permutation_arrays& arrays) {
-    unsigned char* signs = arrays.batch_signs.row_data(1);
-    draw_half_pairs(tables, cursor, count * family_count, signs);
-    std::fill_n(arrays.batch_sum.row_data(1), static_cast<std::size_t>(count) * arrays.padded_markers, 0.0);
-    std::fill_n(arrays.batch_square_sum.row_data(1), static_cast<std::size_t>(count) * arrays.padded_markers, 0.0);
-    const batch_view w{arrays.family_rows.row_data(1),
-                       static_cast<std::size_t>(4 * arrays.padded_markers),
-                       arrays.padded_markers,
-                       signs,
-                       family_count,
-                       arrays.batch_sum.row_data(1),
-                       arrays.batch_square_sum.row_data(1)};
-#if defined(__x86_64__)
-    if (arrays.wide)
-        add_batch_wide(w, count);
-    else
-#endif
-        add_batch_portable(w, count);
-    for (int b = 1; b <= count; ++b) {
-        const double* sum = arrays.batch_sum.row_data(b);
-        const double* square_sum = arrays.batch_square_sum.row_data(b);
-        for (int i = 1; i <= marker_count; ++i)
-            arrays.replicate_statistic[i][first + b - 1] = standardised_sum(sum[i - 1], square_sum[i - 1], family_count);
+               const permutation_arrays& arrays, replicate_scratch& scratch, matrix& replicate_statistic) {
+    const long long draws_per_replicate = 2LL * family_count;
+    scratch.next_draw[1] = half_draw_cursor_after(tables, draws_per_replicate * (first - 1));
+    for (int b = 2; b <= count; ++b) {
+        scratch.next_draw[b] = scratch.next_draw[b - 1];
+        advance_half_draw_cursor(tables, scratch.next_draw[b], draws_per_replicate);
     }
+    const std::size_t sums = static_cast<std::size_t>(count) * arrays.padded_markers;
+    std::fill_n(scratch.batch_sum.row_data(1), sums, 0.0);
+    std::fill_n(scratch.batch_square_sum.row_data(1), sums, 0.0);
+    batch_view w{arrays.family_rows.row_data(1),
+                 static_cast<std::size_t>(4 * arrays.padded_markers),
+                 arrays.padded_markers,
+                 scratch.signs.row_data(1),
+                 1,
+                 family_count,
+                 scratch.batch_sum.row_data(1),
+                 scratch.batch_square_sum.row_data(1)};
+    for (int block = 1; block <= family_count; block += sign_block) {
+        const int last = std::min(family_count, block + sign_block - 1);
+        for (int b = 1; b <= count; ++b)
+            draw_half_pairs(tables, scratch.next_draw[b], last - block + 1, scratch.signs.row_data(b));
+        w.sign_first = block;
+#if defined(__x86_64__)
+        if (arrays.wide)
+            add_batch_wide(w, block, last, count);
+        else
+#endif
+            add_batch_portable(w, block, last, count);
+    }
+    for (int b = 1; b <= count; ++b) {
+        const double* sum = scratch.batch_sum.row_data(b);
+        const double* square_sum = scratch.batch_square_sum.row_data(b);
+        for (int i = 1; i <= marker_count; ++i)
+            replicate_statistic[i][first + b - 1] = standardised_sum(sum[i - 1], square_sum[i - 1], family_count);
+    }
+}
+
+// Replicates per block of work: a whole batch on one thread; on several,
+// blocks small enough that every thread gets about four.
+int replicates_per_block(const permutation_arrays& arrays, int replicate_count, int threads) {
+    if (threads <= 1) return arrays.batch_size;
+    const int share = (replicate_count + 4 * threads - 1) / (4 * threads);
+    return std::max(1, std::min(arrays.batch_size, share));
 }
 
 }  // namespace
 
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
-                     random_state& random, permutation_arrays& arrays, progress_meter* progress) {
+                     random_state& random, permutation_arrays& arrays, progress_meter* progress, work_team* team) {
+    work_team alone(1);
+    work_team& threads = team != nullptr ? *team : alone;
+    if (threads.size() > static_cast<int>(arrays.workers.size()))
+        stop_run("internal error in the replicates: scratch space for " + std::to_string(arrays.workers.size()) +
+                     " threads, " + std::to_string(threads.size()) + " running\n",
+                 1);
     fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows);
     const half_draw_tables tables = make_half_draw_tables(random);
-    half_draw_cursor cursor;
-    int last = 0;  // batch row of the last replicate
-    for (int first = 1; first <= replicate_count; first += arrays.batch_size) {
-        last = std::min(arrays.batch_size, replicate_count - first + 1);
-        sum_batch(family_count, marker_count, first, last, tables, cursor, arrays);
-        show_progress(progress, "replicates", first + last - 1, replicate_count);
-    }
-    // The last replicate's sums stay behind, as the reference leaves them,
-    // and the generator where its 2 F R draws leave it.
-    for (int i = 1; i <= marker_count && last > 0; ++i) {
-        arrays.score_sum[i] = arrays.batch_sum[last][i];
-        arrays.score_square_sum[i] = arrays.batch_square_sum[last][i];
-    }
+
+    const int per_block = replicates_per_block(arrays, replicate_count, threads.size());
+    const int blocks = (replicate_count + per_block - 1) / per_block;
+    std::atomic<long long> done{0};
+    threads.run(blocks, [&](int block, int worker) {
+        const int first = block * per_block + 1;
+        const int count = std::min(per_block, replicate_count - first + 1);
+        replicate_scratch& scratch = arrays.workers[static_cast<std::size_t>(worker)];
+        sum_batch(family_count, marker_count, first, count, tables, arrays, scratch, arrays.replicate_statistic);
+        if (first + count - 1 == replicate_count)
+            // The last replicate's sums stay behind, as the reference leaves them.
+            for (int i = 1; i <= marker_count; ++i) {
+                arrays.score_sum[i] = scratch.batch_sum[count][i];
+                arrays.score_square_sum[i] = scratch.batch_square_sum[count][i];
+            }
+        const long long finished = done += count;
+        if (worker == 0) show_progress(progress, "replicates", finished, replicate_count);
+    });
+    show_progress(progress, "replicates", replicate_count, replicate_count);
+    // The generator where its 2 F R draws leave it.
     random = advance_random_state(random, 2LL * family_count * replicate_count);
 }
 
@@ -306,10 +357,10 @@ void count_lower_pvalues(double observed_minimum, int marker_count, int replicat
 
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                         random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
-                        sharing_method method, progress_meter* progress, lower_tail* lower) {
+                        sharing_method method, progress_meter* progress, lower_tail* lower, work_team* team) {
     const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays);
     if (method == sharing_method::fast)
-        draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress);
+        draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress, team);
     else
         draw_replicates_reference(scores, family_count, marker_count, replicate_count, random, arrays);
     clear_progress(progress);

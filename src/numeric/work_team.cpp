@@ -1,0 +1,134 @@
+#include "numeric/work_team.h"
+
+#include <sched.h>
+
+#include <chrono>
+#include <system_error>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace hapshare {
+
+int available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+
+int resolve_thread_count(int requested) { return requested > 0 ? requested : available_cores(); }
+
+work_team::work_team(int thread_count) {
+    for (int worker = 1; worker < thread_count; ++worker) {
+        try {
+            helpers_.emplace_back([this, worker] { work(worker); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads give the same results
+        }
+    }
+}
+
+work_team::~work_team() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+namespace {
+
+inline void pause() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// A stage runs its jobs back to back (an EM's iterations, say); waiting this
+// long before sleeping spares each job a wake-up.
+constexpr auto spin_time = std::chrono::microseconds(100);
+
+template <class Ready>
+void spin_until(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + spin_time;
+    for (int n = 1; !ready(); ++n) {
+        pause();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() > end) return;
+    }
+}
+
+}  // namespace
+
+void work_team::take_indices(int worker) {
+    for (;;) {
+        const int index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= count_) return;
+        if (index > failed_index_.load(std::memory_order_relaxed)) continue;  // a lower index already failed
+        try {
+            function_(context_, index, worker);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (index < failed_index_.load(std::memory_order_relaxed)) {
+                failed_index_.store(index, std::memory_order_relaxed);
+                failure_ = std::current_exception();
+            }
+        }
+    }
+}
+
+void work_team::work(int worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        spin_until([&] { return generation_.load(std::memory_order_acquire) != seen || stopping_.load(); });
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
+            if (stopping_) return;
+            seen = generation_.load();
+        }
+        take_indices(worker);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (helpers_busy_.fetch_sub(1) == 1) finished_.notify_one();
+    }
+}
+
+void work_team::run_job(int count, job_function function, void* context) {
+    if (helpers_.empty()) {
+        // One thread: the indices in order, the first failure ending the job.
+        for (int index = 0; index < count; ++index) function(context, index, 0);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        function_ = function;
+        context_ = context;
+        count_ = count;
+        next_.store(0);
+        failed_index_.store(count);
+        failure_ = nullptr;
+        helpers_busy_.store(static_cast<int>(helpers_.size()));
+        generation_.fetch_add(1, std::memory_order_release);
+    }
+    wake_.notify_all();
+    take_indices(0);
+    spin_until([&] { return helpers_busy_.load(std::memory_order_acquire) == 0; });
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return helpers_busy_.load() == 0; });
+        failure = std::move(failure_);
+        failure_ = nullptr;
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace hapshare
