@@ -7,8 +7,7 @@
 // replicates) with its wall time, then the peak memory of the process. With
 // --reference it also times the straightforward sharing stage on the same
 // phased families, checks that both give the same family scores bit for bit,
-// and prints the ratio. Outputs (the report, mergerare.txt) are written into
-// DIR as a normal run writes them; the p-value block is not appended.
+// and prints the ratio. Nothing is written.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,12 +63,12 @@ int run(const char* directory, bool reference) {
     report("input", seconds_since(start));
 
     start = clock_type::now();
-    reconstruct_haplotypes(params, store);
+    const reconstruction_result reconstruction = reconstruct_haplotypes(params, store);
     report("reconstruction", seconds_since(start));
 
     if (params.merge_switch == 1) {
         start = clock_type::now();
-        merge_rare_haplotypes(params, store);
+        merge_rare_haplotypes(params, store, reconstruction.report);
         report("merging", seconds_since(start));
     }
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/run_driver.h"
+#include "driver/analysis.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    std::to_string(merge) + "\n\n0." + std::to_string(in.take(40)) + "\n";
     write_text("parameters", parameters);
     write_text("ped.txt", pedigree);
-    hapshare::run_hapshare();
+    (void)hapshare::run_analysis(hapshare::analysis_request{});
     std::remove("out.txt");
     std::remove("mergerare.txt");
     return 0;

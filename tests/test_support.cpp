@@ -52,10 +52,14 @@ std::string read_file(const std::filesystem::path& path) {
 run_result run_program(const std::filesystem::path& dir) { return run_program(dir, HAPSHARE_BINARY); }
 
 run_result run_program(const std::filesystem::path& dir, const std::string& binary) {
+    return run_shell(dir, "'" + binary + "' </dev/null");
+}
+
+run_result run_shell(const std::filesystem::path& dir, const std::string& command) {
     const std::filesystem::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
-    const std::string command = "cd '" + dir.string() + "' && '" + binary + "' </dev/null >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
+    const std::string line =
+        "cd '" + dir.string() + "' && { " + command + " ; } >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(line.c_str());
     run_result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = read_file(out);

@@ -33,6 +33,10 @@ struct run_result {
 run_result run_program(const std::filesystem::path& dir);
 run_result run_program(const std::filesystem::path& dir, const std::string& binary);
 
+// Runs the shell command `command` in `dir` (standard input as the command
+// sets it, else inherited), capturing its standard output and error.
+run_result run_shell(const std::filesystem::path& dir, const std::string& command);
+
 // Runs `body` with the working directory set to `dir`, then restores it.
 template <class Body>
 void in_directory(const std::filesystem::path& dir, Body body) {

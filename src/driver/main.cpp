@@ -1,5 +1,5 @@
-// hapshare takes no command-line options: a run is driven by the file
-// `parameters` in the current directory.
+// hapshare: the analysis that the file `parameters` in the current directory
+// describes (see run_driver.h for its few options).
 #include "driver/run_driver.h"
 
-int main() { return hapshare::run_hapshare(); }
+int main(int argc, char** argv) { return hapshare::hapshare_main(argc, argv, "hapshare"); }

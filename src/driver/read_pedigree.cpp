@@ -51,9 +51,11 @@ std::string value_label(int index) {
 
 }  // namespace
 
-void read_pedigree(const run_parameters& p, family_store& s) {
+void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(p.data_file, p, s); }
+
+void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s) {
     std::string contents;
-    if (!read_whole_file(p.data_file, contents))
+    if (!read_whole_file(path, contents))
         stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
     parse_pedigree(p, contents, s);
 }

@@ -184,7 +184,8 @@ void decode_group(const compatible_group& g, ranged_view<const int> radix, group
 
 // Steps 5 and 7: every group must carry exactly each parent's typed alleles;
 // a group that does not is reported (the run goes on).
-void check_against_parents(const segment_view& segment, const family_group_lists& groups, const char* father_format,
+void check_against_parents(std::FILE* console, const segment_view& segment, const family_group_lists& groups,
+                           const char* father_format,
                            const char* mother_format) {
     const int ls = segment.marker_count();
     const std::size_t size = static_cast<std::size_t>(ls) + 1;
@@ -195,9 +196,9 @@ void check_against_parents(const segment_view& segment, const family_group_lists
             decode_group(list[g], segment.allele_count, h);
             const int number = static_cast<int>(g) + 1;
             if (!genotype_distance_within(view(h.f1), view(h.f2), segment.father_a(m), segment.father_b(m), ls, 0))
-                print_message(message_text(father_format, segment.number(), m, number));
+                print_message(console, message_text(father_format, segment.number(), m, number));
             if (!genotype_distance_within(view(h.m1), view(h.m2), segment.mother_a(m), segment.mother_b(m), ls, 0))
-                print_message(message_text(mother_format, segment.number(), m, number));
+                print_message(console, message_text(mother_format, segment.number(), m, number));
         }
     }
 }
@@ -233,7 +234,8 @@ std::vector<compatible_group> thin_by_children(const segment_view& segment, int 
 }  // namespace
 
 family_group_lists make_compatible_groups(const segment_view& segment,
-                                          const std::vector<family_configurations>& configurations) {
+                                          const std::vector<family_configurations>& configurations,
+                                          std::FILE* console) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
     const std::vector<int> capacity = group_capacities(segment, configurations);
 
@@ -248,11 +250,11 @@ family_group_lists make_compatible_groups(const segment_view& segment,
         if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
     }
 
-    check_against_parents(segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
+    check_against_parents(console, segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
                           "ii=%d 1error in %dth mfamily %dth com\n");
     for (int m = 1; m <= family_count; ++m)
         groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
-    check_against_parents(segment, groups, "ii=%d error in %dth ffamily %dth com\n",
+    check_against_parents(console, segment, groups, "ii=%d error in %dth ffamily %dth com\n",
                           "ii=%d error in %dth mfamily %dth com\n");
     return groups;
 }

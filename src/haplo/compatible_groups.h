@@ -3,6 +3,7 @@
 // its parents (four haplotypes, each parent's first being the one passed to
 // the first child) that its configurations and first child allow, thinned by
 // the later children with a tolerance that rises until some group survives.
+#include <cstdio>
 #include <vector>
 
 #include "haplo/compatible_group.h"
@@ -17,8 +18,10 @@ namespace hapshare {
 // then orientation of the ambiguous markers. Stops the run (status 1) on a
 // first child without any genotype option at a marker, on a family without
 // groups, and when a family's candidate groups would pass 2^31 - 1. Prints
-// the self-check lines of groups that disagree with a parent and goes on.
+// on `console` the self-check lines of groups that disagree with a parent and
+// goes on.
 family_group_lists make_compatible_groups(const segment_view& segment,
-                                          const std::vector<family_configurations>& configurations);
+                                          const std::vector<family_configurations>& configurations,
+                                          std::FILE* console = stdout);
 
 }  // namespace hapshare

@@ -41,7 +41,8 @@ std::vector<em_family> make_em_families(const family_group_lists& groups) {
     return families;
 }
 
-em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families) {
+em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families,
+                   std::FILE* console) {
     const int family_count = static_cast<int>(families.size()) - 1;
     em_result result;
     result.frequency = dvector(1, haplotype_count);
@@ -82,7 +83,7 @@ em_result group_em(double start_frequency, int haplotype_count, const std::vecto
         }
         previous = log_likelihood;
     }
-    std::printf("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+    std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
     return result;
 }
 
@@ -122,10 +123,10 @@ std::vector<int> keep_rule(const std::vector<double>& weight, int outer_count, i
     return kept;
 }
 
-segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups) {
+segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups, std::FILE* console) {
     const int haplotype_count = static_cast<int>(codes.size());
     const std::vector<em_family> families = make_em_families(groups);
-    const em_result em = group_em(1.0 / haplotype_count, haplotype_count, families);
+    const em_result em = group_em(1.0 / haplotype_count, haplotype_count, families, console);
 
     segment_result result;
     result.groups.resize(groups.size());
@@ -148,11 +149,11 @@ segment_result finish_segment(const std::vector<int>& codes, const family_group_
 
 namespace hapshare {
 
-void check_kept_groups(const std::vector<segment_result>& results) {
+void check_kept_groups(const std::vector<segment_result>& results, std::FILE* console) {
     for (std::size_t s = 1; s < results.size(); ++s)
         for (std::size_t f = 1; f < results[s].groups.size(); ++f)
             if (results[s].groups[f].empty())
-                std::printf("ii=%d i=%d there is a typing error\n", static_cast<int>(s), static_cast<int>(f));
+                std::fprintf(console, "ii=%d i=%d there is a typing error\n", static_cast<int>(s), static_cast<int>(f));
 }
 
 }  // namespace hapshare

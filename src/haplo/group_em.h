@@ -2,6 +2,7 @@
 // Haplotype frequencies from the families' compatible groups (an EM over the
 // groups' weights), the rule by which each family keeps its likely groups,
 // and the end of a segment: the kept groups and the haplotypes they use.
+#include <cstdio>
 #include <vector>
 
 #include "haplo/compatible_group.h"
@@ -48,8 +49,9 @@ struct em_result {
 // family's total and adds them to the expected counts; families with a total
 // of 0 add nothing. The M-step is (expected count / F) / 4. Stops when the
 // log-likelihood changes by less than em_tolerance, else after
-// em_iteration_limit iterations with the warning on standard output.
-em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families);
+// em_iteration_limit iterations with the warning on `console`.
+em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families,
+                   std::FILE* console = stdout);
 
 // The weights of one family's groups under `frequency` (indexed 1..H).
 std::vector<double> family_group_weights(const em_family& family, ranged_view<const double> frequency);
@@ -73,8 +75,9 @@ struct segment_result {
 
 // Runs the EM over the segment's groups (members are positions in `codes`,
 // the segment's haplotype list), keeps each family's likely groups and lists
-// the haplotypes they use.
-segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups);
+// the haplotypes they use. The EM's warning goes to `console`.
+segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups,
+                              std::FILE* console = stdout);
 
 }  // namespace hapshare
 
@@ -83,6 +86,6 @@ namespace hapshare {
 // After the last segment: a line for every segment and family (segments
 // outer) that kept no group. The keep rule always keeps one, so this only
 // reports a fault; the run goes on. `results` is [1..S]; [0] unused.
-void check_kept_groups(const std::vector<segment_result>& results);
+void check_kept_groups(const std::vector<segment_result>& results, std::FILE* console = stdout);
 
 }  // namespace hapshare

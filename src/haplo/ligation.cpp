@@ -44,7 +44,7 @@ void normalise(dvector& frequency, int count) {
 // Joins segment `next` onto the running state. On the last join `frequency`
 // receives the EM frequencies of the new running haplotypes.
 void join_segment(join_state& state, const segment_result& next, const segment_span& span,
-                  ranged_view<const int> allele_count, int marker_count, dvector* frequency) {
+                  ranged_view<const int> allele_count, int marker_count, dvector* frequency, std::FILE* console) {
     const long long r_count = state.count;
     const long long s_count = static_cast<long long>(next.haplotype_code.size());
     const std::size_t family_end = state.groups.size();
@@ -65,7 +65,7 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
         families[f] = builder.build(candidates);
     }
     const int used = static_cast<int>(numbering.joined.size());
-    const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families);
+    const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families, console);
 
     family_group_lists kept_groups(family_end);
     for (std::size_t f = 1; f < family_end; ++f) {
@@ -103,7 +103,8 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
 }  // namespace
 
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
-                                 ranged_view<const int> allele_count, int marker_count, progress_meter* progress) {
+                                 ranged_view<const int> allele_count, int marker_count, progress_meter* progress,
+                                 std::FILE* console) {
     const int segment_count = static_cast<int>(results.size()) - 1;
     join_state state;
     state.groups = results[1].groups;
@@ -115,12 +116,12 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
 
     final_haplotypes out;
     if (segment_count == 1) {
-        out.frequency = group_em(1.0 / state.count, state.count, make_em_families(state.groups)).frequency;
+        out.frequency = group_em(1.0 / state.count, state.count, make_em_families(state.groups), console).frequency;
     } else {
         for (int j = 1; j <= segment_count - 1; ++j) {
             show_progress(progress, "reconstruction: join", j, segment_count - 1);
             join_segment(state, results[static_cast<std::size_t>(j) + 1], spans[static_cast<std::size_t>(j) + 1],
-                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr);
+                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr, console);
         }
     }
     normalise(out.frequency, state.count);

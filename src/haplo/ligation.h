@@ -4,6 +4,7 @@
 // each of its kept groups of the next segment, member by member; an EM over
 // the joined haplotypes and the keep rule prune them, and the joined
 // haplotypes still in use become the running ones.
+#include <cstdio>
 #include <vector>
 
 #include "io/progress.h"
@@ -23,6 +24,6 @@ struct final_haplotypes {
 // `results` and `spans` are [1..S] ([0] unused); `allele_count` is [1..M].
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count,
-                                 progress_meter* progress = nullptr);
+                                 progress_meter* progress = nullptr, std::FILE* console = stdout);
 
 }  // namespace hapshare

@@ -18,6 +18,6 @@ std::string message_text(const char* format, ...) {
     return text;
 }
 
-void print_message(const std::string& text) { std::fputs(text.c_str(), stdout); }
+void print_message(std::FILE* console, const std::string& text) { std::fputs(text.c_str(), console); }
 
 }  // namespace hapshare

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "io/output_file.h"
-#include "driver/results_table.h"
 #include "haplo/compatible_groups.h"
 #include "haplo/group_em.h"
 #include "haplo/haplotype_report.h"
@@ -11,30 +9,26 @@
 #include "haplo/phase_assignment.h"
 #include "haplo/segment_configurations.h"
 #include "haplo/segment_haplotypes.h"
+#include "io/memory_text.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
 
 namespace {
 
-segment_result reconstruct_segment(const segment_view& segment) {
+segment_result reconstruct_segment(const segment_view& segment, std::FILE* console) {
     const std::vector<family_configurations> configurations = enumerate_configurations(segment);
-    family_group_lists groups = make_compatible_groups(segment, configurations);
-    const std::vector<int> codes = list_segment_haplotypes(segment, groups);
-    return finish_segment(codes, groups);
+    family_group_lists groups = make_compatible_groups(segment, configurations, console);
+    const std::vector<int> codes = list_segment_haplotypes(segment, groups, console);
+    return finish_segment(codes, groups, console);
 }
 
-void reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
-                 std::optional<output_file>* results_table) {
+reconstruction_result reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
+                                  std::FILE* console) {
     const int marker_count = params.marker_count;
     const ranged_view<const int> allele_count = params.allele_count;
+    check_segment_sizes(params, store);
     std::vector<segment_span> spans = cut_segments(marker_count, params.segment_length);
-    for (const segment_span& span : spans) check_segment_size(segment_view(store, span, allele_count));
-    // Opened now so that an unwritable name fails before the work; the file
-    // itself is replaced only when the report is complete.
-    output_file report(params.output_file);
-    if (results_table != nullptr && params.analysis_mode == 2)
-        results_table->emplace(results_table_path(params.output_file));
 
     order_genotypes(store, marker_count);
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
@@ -42,24 +36,32 @@ void reconstruct(const run_parameters& params, family_store& store, progress_met
     const long long segment_count = static_cast<long long>(spans.size()) - 1;
     for (std::size_t s = 1; s < spans.size(); ++s) {
         show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
-        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count));
+        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console);
     }
-    check_kept_groups(results);
+    check_kept_groups(results, console);
 
-    const final_haplotypes haplotypes = ligate_segments(results, spans, allele_count, marker_count, progress);
+    const final_haplotypes haplotypes =
+        ligate_segments(results, spans, allele_count, marker_count, progress, console);
     clear_progress(progress);
     results.clear();
-    write_haplotype_report(report.stream(), haplotypes, marker_count);
-    report.commit();
+    reconstruction_result out;
+    out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count); });
+    out.haplotype_count = haplotypes.frequency.size();
     assign_phases(haplotypes.rows, haplotypes.frequency, haplotypes.groups, store, marker_count);
+    return out;
 }
 
 }  // namespace
 
-void reconstruct_haplotypes(const run_parameters& params, family_store& store, progress_meter* progress,
-                            std::optional<output_file>* results_table) {
+void check_segment_sizes(const run_parameters& params, const family_store& store) {
+    for (const segment_span& span : cut_segments(params.marker_count, params.segment_length))
+        check_segment_size(segment_view(store, span, params.allele_count));
+}
+
+reconstruction_result reconstruct_haplotypes(const run_parameters& params, family_store& store,
+                                             progress_meter* progress, std::FILE* console) {
     try {
-        reconstruct(params, store, progress, results_table);
+        return reconstruct(params, store, progress, console);
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }

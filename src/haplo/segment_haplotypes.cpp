@@ -27,7 +27,8 @@ std::vector<int> renumber_by_first_use(family_group_lists& groups) {
     return list;
 }
 
-std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups) {
+std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups,
+                                         std::FILE* console) {
     std::vector<int> codes = renumber_by_first_use(groups);
     const int ls = segment.marker_count();
     std::vector<int> h1(static_cast<std::size_t>(ls)), h2(static_cast<std::size_t>(ls));
@@ -40,11 +41,11 @@ std::vector<int> list_segment_haplotypes(const segment_view& segment, family_gro
             decode_haplotype(code_of(list[g].father_1), v1, ls, segment.allele_count);
             decode_haplotype(code_of(list[g].father_2), v2, ls, segment.allele_count);
             if (!genotype_distance_within(v1, v2, segment.father_a(m), segment.father_b(m), ls, 0))
-                print_message(message_text("error in %dth ffamily %dth com\n", m, number));
+                print_message(console, message_text("error in %dth ffamily %dth com\n", m, number));
             decode_haplotype(code_of(list[g].mother_1), v1, ls, segment.allele_count);
             decode_haplotype(code_of(list[g].mother_2), v2, ls, segment.allele_count);
             if (!genotype_distance_within(v1, v2, segment.mother_a(m), segment.mother_b(m), ls, 0))
-                print_message(message_text("error in %dth mfamily %dth com\n", m, number));
+                print_message(console, message_text("error in %dth mfamily %dth com\n", m, number));
         }
     }
     return codes;

@@ -1,6 +1,7 @@
 #pragma once
 // A segment's haplotype list: the distinct codes its families' groups use,
 // in order of first use, with every group member replaced by its position.
+#include <cstdio>
 #include <vector>
 
 #include "haplo/compatible_group.h"
@@ -12,8 +13,10 @@ namespace hapshare {
 // members father's first, father's second, mother's first, mother's second)
 // and renumbers every member to its 1-based position in the list, which is
 // returned. Then checks every group against the parents' typed alleles once
-// more and prints a line for each that disagrees (the run goes on).
-std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups);
+// more and prints a line on `console` for each that disagrees (the run goes
+// on).
+std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups,
+                                         std::FILE* console = stdout);
 
 // The same first-use listing over groups whose members are any numbers:
 // returns the distinct members in order of first use and renumbers every

@@ -14,24 +14,21 @@
 
 namespace hapshare {
 
-namespace {
-
-[[noreturn]] void cannot_write(const std::string& path, int error) {
-    stop_run("can't write the file " + path + ": " + std::strerror(error) + "\n", 1);
+void cannot_write(const std::string& shown, int error) {
+    stop_run("can't write the file " + shown + ": " + std::strerror(error) + "\n", 1);
 }
 
-}  // namespace
-
-output_file::output_file(std::string path) : path_(std::move(path)) {
+output_file::output_file(std::string path, std::string shown)
+    : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path_, ignored)) cannot_write(path_, EISDIR);
+    if (std::filesystem::is_directory(path_, ignored)) cannot_write(shown_, EISDIR);
     const std::filesystem::path target(path_);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string name(1, '.');
     name.append(target.filename().string()).append(".XXXXXX");
     std::string pattern = (directory / name).string();
     const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) cannot_write(path_, errno);
+    if (descriptor < 0) cannot_write(shown_, errno);
     temporary_path_ = pattern;
     // mkstemp makes the file private; give it the usual permissions.
     const mode_t mask = umask(0);
@@ -42,7 +39,7 @@ output_file::output_file(std::string path) : path_(std::move(path)) {
         const int error = errno;
         close(descriptor);
         std::remove(temporary_path_.c_str());
-        cannot_write(path_, error);
+        cannot_write(shown_, error);
     }
 }
 
@@ -51,29 +48,22 @@ output_file::~output_file() {
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
 }
 
-void output_file::commit() {
+void output_file::finish() {
     errno = 0;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || fsync(fileno(file_)) != 0;
     const int error = errno != 0 ? errno : EIO;
     const bool close_failed = std::fclose(file_) != 0;
     file_ = nullptr;
-    if (failed || close_failed) cannot_write(path_, failed ? error : errno);
-    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) cannot_write(path_, errno);
+    if (failed || close_failed) cannot_write(shown_, failed ? error : errno);
+}
+
+void output_file::publish() {
+    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) cannot_write(shown_, errno);
     temporary_path_.clear();
 }
 
 void write_file(const std::string& path, const std::string& text) {
     output_file out(path);
-    std::fwrite(text.data(), 1, text.size(), out.stream());
-    out.commit();
-}
-
-void append_to_file(const std::string& path, const std::string& text) {
-    std::string contents;
-    if (!read_whole_file(path, contents))
-        stop_run("can't open the file " + path + " for appending the p-values\n", 1);
-    output_file out(path);
-    std::fwrite(contents.data(), 1, contents.size(), out.stream());
     std::fwrite(text.data(), 1, text.size(), out.stream());
     out.commit();
 }

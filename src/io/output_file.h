@@ -10,17 +10,27 @@ namespace hapshare {
 
 class output_file {
 public:
-    explicit output_file(std::string path);
+    // `shown` names the file in messages (the name as the user wrote it);
+    // empty means `path` itself.
+    explicit output_file(std::string path, std::string shown = {});
     ~output_file();  // removes the temporary file unless committed
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
     std::FILE* stream() { return file_; }
     // Flushes, checks every write, and renames the temporary file into place.
-    void commit();
+    void commit() {
+        finish();
+        publish();
+    }
+    // The two halves of commit, for a run that commits several files
+    // together: finish every one (where a full disk shows), then publish them.
+    void finish();
+    void publish();
 
 private:
     std::string path_;
+    std::string shown_;
     std::string temporary_path_;
     std::FILE* file_ = nullptr;
 };
@@ -29,8 +39,7 @@ private:
 // all of it is written.
 void write_file(const std::string& path, const std::string& text);
 
-// Rewrites `path` as its current contents followed by `text`, through a
-// temporary file, so a failure leaves the file as it was.
-void append_to_file(const std::string& path, const std::string& text);
+// "can't write the file <shown>: <reason>", status 1.
+[[noreturn]] void cannot_write(const std::string& shown, int error);
 
 }  // namespace hapshare

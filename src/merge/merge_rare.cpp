@@ -5,18 +5,20 @@
 
 namespace hapshare {
 
-void merge_rare_haplotypes(const run_parameters& params, family_store& store) {
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report) {
     const int m = params.marker_count;
-    merge_table table = read_haplotype_report(params, store.family_count);
+    merge_table table =
+        parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
     merge_choice choice = choose_merges(table, m, params.rare_cutoff);
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
     renumber_haplotypes(table, choice, m);
-    write_merged_table(merged_table_file, table, m);
+    merge_result out{merged_table_text(table, m), table.haplotype_count};
     // The same choice of parents and children as after the reconstruction,
     // now with the merged table and its frequencies.
     assign_phases(table.rows, ranged_view<const double>(table.frequency.data(), 1, table.haplotype_count),
                   table.groups, store, m);
+    return out;
 }
 
 }  // namespace hapshare

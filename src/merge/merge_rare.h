@@ -1,22 +1,32 @@
 #pragma once
 // Rare-haplotype merging: run after the reconstruction when merge_switch is 1.
+#include <string>
+#include <string_view>
+
 #include "driver/family_store.h"
 #include "driver/run_parameters.h"
 
 namespace hapshare {
 
-// Reads the haplotype report back from params.output_file, merges every
-// haplotype with a frequency below params.rare_cutoff into the most frequent
-// common haplotype at the smallest distance (at most merge_distance_limit),
-// renumbers the table, writes it with the families' rewritten groups to
-// mergerare.txt in the current directory, and chooses every parent's and
-// child's haplotypes in `store` anew from the merged table. The output file
-// is only read.
+// The merged table's file, in the run directory.
+inline constexpr const char* merged_table_file = "mergerare.txt";
+
+struct merge_result {
+    std::string merged_table;  // the text of mergerare.txt
+    int haplotype_count = 0;   // haplotypes left in the merged table
+};
+
+// Parses the reconstruction's haplotype report (`report`, the text written to
+// params.output_file, which messages name), merges every haplotype with a
+// frequency below params.rare_cutoff into the most frequent common haplotype
+// at the smallest distance (at most merge_distance_limit), renumbers the
+// table, returns it with the families' rewritten groups in the layout of
+// mergerare.txt, and chooses every parent's and child's haplotypes in `store`
+// anew from the merged table.
 //
-// Stops the run (status 1) when no haplotype is common, when the report
-// cannot be read or does not match the run (marker_count, family_count,
-// allele counts), and when mergerare.txt cannot be written; in each case
-// neither mergerare.txt nor `store` has been changed.
-void merge_rare_haplotypes(const run_parameters& params, family_store& store);
+// Stops the run (status 1) when no haplotype is common and when the report
+// does not match the run (marker_count, family_count, allele counts); in each
+// case `store` has not been changed.
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report);
 
 }  // namespace hapshare

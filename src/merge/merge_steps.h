@@ -14,8 +14,6 @@ namespace hapshare {
 // (the sum over markers of the allele codes' absolute differences).
 inline constexpr int merge_distance_limit = 20;
 
-inline constexpr const char* merged_table_file = "mergerare.txt";
-
 // The haplotype report as read back, and then as merged.
 struct merge_table {
     int haplotype_count = 0;    // H as read; H - K once renumbered (the first rows in use)
@@ -38,8 +36,6 @@ struct merge_choice {
 // "<file> line <n>: ..." and status 1.
 merge_table parse_haplotype_report(const std::string& file, std::string_view text, int family_count,
                                    int marker_count, ranged_view<const int> allele_count);
-// Reads params.output_file and parses it.
-merge_table read_haplotype_report(const run_parameters& params, int family_count);
 
 // rare_merge.cpp. Takes the rare haplotypes from the rarest up and merges
 // each into its absorbing common haplotype, whose frequency grows by the rare
@@ -55,8 +51,7 @@ void remove_duplicate_groups(family_group_lists& groups);
 // their order) and renumbers the group members to match. Sorts choice.merged.
 void renumber_haplotypes(merge_table& table, merge_choice& choice, int marker_count);
 
-// merged_table_writer.cpp. Writes the table and groups to `path`, replacing it
-// only once the whole text is written.
-void write_merged_table(const std::string& path, const merge_table& table, int marker_count);
+// merged_table_writer.cpp. The table and groups as mergerare.txt holds them.
+std::string merged_table_text(const merge_table& table, int marker_count);
 
 }  // namespace hapshare

@@ -174,12 +174,4 @@ merge_table parse_haplotype_report(const std::string& file, std::string_view tex
     return table;
 }
 
-merge_table read_haplotype_report(const run_parameters& params, int family_count) {
-    std::string contents;
-    if (!read_whole_file(params.output_file, contents))
-        stop_run("can't open the file " + params.output_file + " for reading the haplotype report back\n", 1);
-    return parse_haplotype_report(params.output_file, contents, family_count, params.marker_count,
-                                  params.allele_count);
-}
-
 }  // namespace hapshare

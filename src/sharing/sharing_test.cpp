@@ -26,10 +26,26 @@ void check_test_input(const run_parameters& params, const family_store& store) {
                      1);
 }
 
+void keep_extremes(const permutation_arrays& statistics, int marker_count, int replicate_count,
+                   replicate_extremes& extremes) {
+    extremes.maximum.assign(static_cast<std::size_t>(replicate_count), -1000.0);
+    extremes.minimum.assign(static_cast<std::size_t>(replicate_count), 1000.0);
+    for (int r = 1; r <= replicate_count; ++r) {
+        double& maximum = extremes.maximum[static_cast<std::size_t>(r) - 1];
+        double& minimum = extremes.minimum[static_cast<std::size_t>(r) - 1];
+        for (int i = 1; i <= marker_count; ++i) {
+            const double statistic = statistics.replicate_statistic[i][r];
+            if (maximum < statistic) maximum = statistic;
+            if (statistic < minimum) minimum = statistic;
+        }
+    }
+}
+
 }  // namespace
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
-                    dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower) {
+                    dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
+                    replicate_extremes* extremes) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
 
@@ -45,7 +61,10 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
-    return permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower);
+    const double overall =
+        permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower);
+    if (extremes != nullptr) keep_extremes(statistics, m, r, *extremes);
+    return overall;
 }
 
 }  // namespace hapshare

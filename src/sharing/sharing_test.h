@@ -10,7 +10,18 @@
 #include "sharing/permutation_test.h"
 #include "sharing/sharing_method.h"
 
+#include <vector>
+
 namespace hapshare {
+
+// Every replicate's largest and smallest statistic over the markers
+// ([0..R-1]), as the overall p-values compare them with the observed ones: a
+// scan of several windows run with the same families in the same order draws
+// the same signs in every window and compares these across windows.
+struct replicate_extremes {
+    std::vector<double> maximum;  // starting from -1000.0, as the overall upper p-value counts
+    std::vector<double> minimum;  // starting from +1000.0, as the overall lower p-value counts
+};
 
 // Fills marker_pvalue[1..M] (M = params.marker_count, positions relative to
 // marker 1) and returns the overall p-value, from params.replicate_count
@@ -21,9 +32,11 @@ namespace hapshare {
 // leaves the store unchanged. `method` picks the implementation (the results
 // are the same); `progress`, when given, shows the markers and replicates done
 // on a terminal. `lower`, when given (made for M markers), receives the
-// observed statistics and the other tail of the same replicates.
+// observed statistics and the other tail of the same replicates; `extremes`,
+// when given, every replicate's maximum and minimum.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
-                    progress_meter* progress = nullptr, lower_tail* lower = nullptr);
+                    progress_meter* progress = nullptr, lower_tail* lower = nullptr,
+                    replicate_extremes* extremes = nullptr);
 
 }  // namespace hapshare

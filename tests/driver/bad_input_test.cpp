@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/small_run.h"
 #include "test_support.h"
 
 namespace hapshare {
@@ -16,21 +17,9 @@ namespace {
 using testing::run_program;
 using testing::temp_dir;
 
-std::vector<std::string> base_parameters() {
-    return {"hapshare test run", "analysis mode", "2", "files", "ped.txt out.txt", "trait mode", "0",
-            "markers", "2", "positions", "100000 200000", "alleles", "2 2", "replicates", "10",
-            "persons", "7", "segment", "length", "2", "merge", "0"};
-}
-
-const std::vector<std::string> base_pedigree = {
-    "fam id fa mo trait alleles",  "1 1 0 0 0 0 1 0 1", "1 2 0 0 0 0 0 1 1",   "1 3 1 2 1.5 0 0 0 1",
-    "2 4 0 0 0 1 1 0 0",           "2 5 0 0 0 0 1 0 1", "2 6 4 5 2.0 0 1 0 0", "2 7 4 5 -1.0 1 1 0 1"};
-
-std::string join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
+const auto base_parameters = testing::small_run_parameters;
+const std::vector<std::string>& base_pedigree = testing::small_run_pedigree;
+const auto join = testing::joined_lines;
 
 struct bad_case {
     const char* name;
@@ -119,6 +108,8 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
          "writing it would overwrite it\n",
          "out.pvalues.tsv"},
         {"directory as results table", {{5, "ped.txt run.txt"}}, {}, "can't write the file run.pvalues.tsv: Is a directory\n"},
+        // Found with the other outputs, before the reconstruction.
+        {"directory as merged table", {{22, "1"}, {24, "0.05"}}, {}, "can't write the file mergerare.txt: Is a directory\n"},
         {"very long output file name", {{5, "ped.txt " + long_name}}, {},
          "can't write the file " + long_name + ": File name too long\n"},
         {"one person line too many", {{17, "6"}}, {},
@@ -165,6 +156,8 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
         dir.write(c.data_name, join(testing::edited_lines(base_pedigree, c.pedigree_lines)));
         std::filesystem::create_directory(dir.path() / "sub");
         std::filesystem::create_directory(dir.path() / "run.pvalues.tsv");
+        if (c.name == std::string("directory as merged table"))
+            std::filesystem::create_directory(dir.path() / "mergerare.txt");
         expect_rejected(dir, expected, c.name);
     }
 }

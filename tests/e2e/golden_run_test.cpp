@@ -50,7 +50,7 @@ const golden_case golden_cases[] = {
     {"three_markers_no_test", "merging and test off: the report alone, nothing before DONE, no mergerare.txt"},
     {"three_markers_merged", "a haplotype merged: the test runs on the merged phases, other p-values"},
     {"three_markers_merged_no_test", "merging on, test off: mergerare.txt written, the output file the report alone"},
-    {"all_rare", "a cut-off above every frequency: the merging's message, status 1, the report left alone"},
+    {"all_rare", "a cut-off above every frequency: the merging's message, status 1, the earlier output file kept"},
     {"two_groups_merged", "a family with two groups whose mother's rare haplotype is merged"},
     {"two_groups_nothing_rare", "the same pedigree with nothing rare: mergerare.txt repeats the report"},
     {"repeated_position", "markers 2 and 3 at one position: both split at marker 2, the same p-value"},

@@ -20,13 +20,11 @@ TEST(Reconstruction, PhasedHaplotypesReplaceTheGenotypes) {
     // haplotypes 1 = (0,0), 2 = (1,0), 3 = (0,1); the heavier group is
     // father 1/2, mother 3/1.
     auto run = testing::make_run({2, 2}, {"1 0 1 -1 0 0", "1 0 0 0 -1 -1", "1 1.5 0 0 1 0", "1 2.5 1 0 0 -1"}, 2);
-    testing::temp_dir dir;
-    testing::in_directory(dir.path(), [&] {
-        ::testing::internal::CaptureStdout();
-        reconstruct_haplotypes(run.params, run.store);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    });
-    EXPECT_TRUE(dir.exists("report"));
+    ::testing::internal::CaptureStdout();
+    const reconstruction_result result = reconstruct_haplotypes(run.params, run.store);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(result.haplotype_count, 3);
+    EXPECT_EQ(result.report.substr(0, 28), "No. of total haplotypes:\n 3\n");
     const family_store& s = run.store;
     EXPECT_EQ(row(s.father_a[1], 2), (std::vector<int>{0, 0}));
     EXPECT_EQ(row(s.father_b[1], 2), (std::vector<int>{1, 0}));

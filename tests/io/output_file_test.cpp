@@ -40,8 +40,6 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
         out.commit();
     }
     EXPECT_EQ(dir.read("out.txt"), "new\n");
-    append_to_file(path, "more\n");
-    EXPECT_EQ(dir.read("out.txt"), "new\nmore\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -53,8 +51,6 @@ TEST(OutputFile, FailuresNameTheFile) {
               "can't write the file " + missing + ": No such file or directory\n");
     const std::string directory = (dir.path() / "sub").string();
     EXPECT_EQ(stop_text([&] { output_file out(directory); }), "can't write the file " + directory + ": Is a directory\n");
-    EXPECT_EQ(stop_text([&] { append_to_file(missing, "x"); }),
-              "can't open the file " + missing + " for appending the p-values\n");
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ struct merge_case {
     std::string expected;  // mergerare.txt
 };
 
-void run_merge(const testing::temp_dir& dir, const run_parameters& params, family_store& store) {
-    testing::in_directory(dir.path(), [&] { merge_rare_haplotypes(params, store); });
+// The merged table's text.
+std::string run_merge(const std::string& report, const run_parameters& params, family_store& store) {
+    return merge_rare_haplotypes(params, store, report).merged_table;
 }
 
 TEST(MergeRare, WritesTheMergedTable) {
@@ -182,13 +183,9 @@ TEST(MergeRare, WritesTheMergedTable) {
     };
     for (const merge_case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::temp_dir dir;
-        dir.write("report.txt", c.report);
         const run_parameters params = testing::merge_parameters(c.allele_count, c.cutoff);
         family_store store = testing::one_child_families(c.family_count, params.marker_count);
-        run_merge(dir, params, store);
-        EXPECT_EQ(dir.read("mergerare.txt"), c.expected);
-        EXPECT_EQ(dir.read("report.txt"), c.report);
+        EXPECT_EQ(run_merge(c.report, params, store), c.expected);
     }
 }
 
@@ -211,17 +208,13 @@ TEST(MergeRare, ChoosesPhasesAnewWithTheHalvedWeight) {
                                "   3    4    1    2\n"
                                "   3    4    1    2\n"
                                "   4    3    1    2\n";
-    testing::temp_dir dir;
-    dir.write("report.txt", report);
     const run_parameters params = testing::merge_parameters({2, 2}, 0.05);
     family_store store = testing::one_child_families(2, 2);
     // Family 1's child carries {0, 1} and {1, 0}: only father_b with
     // mother_a of the chosen group fits exactly.
     testing::set_row(store.child_a[1][1], {0, 1});
     testing::set_row(store.child_b[1][1], {1, 0});
-    run_merge(dir, params, store);
-
-    EXPECT_EQ(dir.read("mergerare.txt"), "No. of total haplotypes:\n 4\nHaplotype No.      frequency\n"
+    EXPECT_EQ(run_merge(report, params, store), "No. of total haplotypes:\n 4\nHaplotype No.      frequency\n"
                                          "           1  0 0   0.400000\n"
                                          "           2  1 1   0.300000\n"
                                          "           3  0 1   0.200000\n"
@@ -252,10 +245,10 @@ struct stop_result {
     int status = 0;
 };
 
-stop_result merge_stops(const testing::temp_dir& dir, const run_parameters& params, family_store& store) {
+stop_result merge_stops(const std::string& report, const run_parameters& params, family_store& store) {
     stop_result result;
     try {
-        run_merge(dir, params, store);
+        run_merge(report, params, store);
     } catch (const run_stop& stop) {
         result.text = stop.text;
         result.status = stop.status;
@@ -270,36 +263,29 @@ const std::string small_report = "No. of total haplotypes:\n 2\nHaplotype No.   
                                  "1 1\n"
                                  "   1    2    2    1\n";
 
-// Each stop leaves the family store and the directory as they were.
+// Each stop leaves the family store as it was.
 TEST(MergeRare, StopsWithoutChangingAnything) {
     struct stop_case {
         const char* name;
         double cutoff;
-        bool write_report;
-        bool block_merged_table;  // a directory named mergerare.txt
+        std::string report;
         std::string expected;
     };
     const std::vector<stop_case> cases = {
-        {"every haplotype rare", 0.75, true, false,
+        {"every haplotype rare", 0.75, small_report,
          "no haplotype with frequencies more an 0.750000\n The minmum haplotype frequency cut-off should be increased\n"},
-        {"no report", 0.1, false, false, "can't open the file report.txt for reading the haplotype report back\n"},
-        {"mergerare.txt cannot be written", 0.1, true, true, "can't write the file mergerare.txt: Is a directory\n"},
+        {"a truncated report", 0.1, small_report.substr(0, 60),
+         "report.txt line 2: the report lists 2 haplotypes, but only 1 lines follow its header\n"},
     };
     for (const stop_case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::temp_dir dir;
-        if (c.write_report) dir.write("report.txt", small_report);
-        if (c.block_merged_table) std::filesystem::create_directory(dir.path() / "mergerare.txt");
         const run_parameters params = testing::merge_parameters({2, 2}, c.cutoff);
         family_store store = testing::one_child_families(1, 2);
         testing::set_row(store.father_a[1], {1, 1});
         testing::set_row(store.child_b[1][1], {1, 0});
-        const stop_result result = merge_stops(dir, params, store);
+        const stop_result result = merge_stops(c.report, params, store);
         EXPECT_EQ(result.text, c.expected);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(std::filesystem::is_directory(dir.path() / "mergerare.txt"), c.block_merged_table);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
-                  (c.write_report ? 1 : 0) + (c.block_merged_table ? 1 : 0));
         EXPECT_EQ(testing::row_of(store.father_a[1], 2), (std::vector<int>{1, 1}));
         EXPECT_EQ(testing::row_of(store.mother_b[1], 2), (std::vector<int>{0, 0}));
         EXPECT_EQ(testing::row_of(store.child_b[1][1], 2), (std::vector<int>{1, 0}));

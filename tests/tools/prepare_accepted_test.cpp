@@ -29,7 +29,9 @@ void read_run(const std::filesystem::path& run_dir, read_back& r) {
     in_directory(run_dir, [&] {
         read_parameters("parameters", r.params);
         read_pedigree(r.params, r.store);
-        check_outputs_spare_inputs(r.params, "parameters");
+        run_paths paths;
+        resolve_run_paths(r.params, ".", paths);
+        check_outputs_spare_inputs(r.params, paths);
     });
 }
 

@@ -3,4 +3,6 @@
 // for byte; the equivalence tests and the benchmark run it beside hapshare.
 #include "driver/run_driver.h"
 
-int main() { return hapshare::run_hapshare(hapshare::sharing_method::straightforward); }
+int main(int argc, char** argv) {
+    return hapshare::hapshare_main(argc, argv, "hapshare-reference", hapshare::sharing_method::straightforward);
+}

@@ -1,0 +1,79 @@
+#include "driver/command_line.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "io/text_input.h"
+
+namespace hapshare {
+
+namespace {
+
+bool read_thread_count(std::string_view text, int& count) {
+    return parse_int(text, count) && count >= 1 && count <= max_threads;
+}
+
+std::string thread_fault(const std::string& where, std::string_view text) {
+    return where + " takes a whole number of threads from 1 to " + std::to_string(max_threads) + ", not " +
+           quoted(text);
+}
+
+}  // namespace
+
+command_line read_command_line(int argc, char** argv, const char* threads_variable) {
+    command_line line;
+    const auto refuse = [&](std::string fault) {
+        line.what = command_line::action::refuse;
+        line.fault = std::move(fault);
+        return line;
+    };
+    bool threads_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            line.what = command_line::action::help;
+            return line;
+        }
+        if (argument == "--version") {
+            line.what = command_line::action::version;
+            return line;
+        }
+        std::string_view value;
+        if (argument == "--threads") {
+            if (i + 1 >= argc) return refuse("--threads needs a number of threads");
+            value = argv[++i];
+        } else if (argument.starts_with("--threads=")) {
+            value = argument.substr(10);
+        } else {
+            return refuse("unknown argument " + quoted(argument));
+        }
+        if (!read_thread_count(value, line.thread_count)) return refuse(thread_fault("--threads", value));
+        threads_given = true;
+    }
+    if (!threads_given) {
+        if (const char* variable = std::getenv(threads_variable); variable != nullptr && *variable != '\0') {
+            if (!read_thread_count(variable, line.thread_count))
+                return refuse(thread_fault(threads_variable, variable));
+        }
+    }
+    return line;
+}
+
+std::string usage_line(const char* name) {
+    return std::string("usage: ") + name + " [--threads N] | --help | --version";
+}
+
+std::string help_text(const char* name) {
+    return usage_line(name) +
+           "\n\n"
+           "Runs the analysis that the file `parameters` in the current directory describes:\n"
+           "haplotype reconstruction, optional merging of rare haplotypes and the haplotype\n"
+           "sharing test. The outputs are written beside it (see the user guide).\n"
+           "\n"
+           "  --threads N   use N threads, 1 to 1024 (default: HAPSHARE_THREADS, else every\n"
+           "                core); the outputs are the same for every N\n"
+           "  --help        print this help and exit\n"
+           "  --version     print the version and exit\n";
+}
+
+}  // namespace hapshare

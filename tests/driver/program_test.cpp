@@ -1,0 +1,140 @@
+// The hapshare program around the analysis: its command line, the closing
+// prompt with standard input that is not a terminal, outputs committed
+// together, and the hold on the output file's name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/small_run.h"
+#include "driver/version.h"
+#include "io/output_lock.h"
+#include "test_support.h"
+
+namespace hapshare {
+namespace {
+
+using testing::run_shell;
+using testing::temp_dir;
+
+const std::string program = std::string("'") + HAPSHARE_BINARY + "'";
+
+void write_small_run(const temp_dir& dir, const std::map<int, std::string>& edits = {}) {
+    dir.write("parameters", testing::joined_lines(testing::edited_lines(testing::small_run_parameters(), edits)));
+    dir.write("ped.txt", testing::joined_lines(testing::small_run_pedigree));
+}
+
+TEST(Program, HelpAndVersionPrintAndExit) {
+    temp_dir dir;
+    const auto help = run_shell(dir.path(), program + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: hapshare [--threads N] | --help | --version\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const auto version = run_shell(dir.path(), program + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("hapshare ") + program_version + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "neither reads parameters nor writes anything";
+}
+
+TEST(Program, RefusesBadArgumentsWithAUsageLine) {
+    const std::string usage = "usage: hapshare [--threads N] | --help | --version\n";
+    const std::string count_fault = " takes a whole number of threads from 1 to 1024, not ";
+    const struct {
+        std::string command, first_line;
+    } cases[] = {
+        {program + " results.txt", "hapshare: unknown argument \"results.txt\"\n"},
+        {program + " --thread 2", "hapshare: unknown argument \"--thread\"\n"},
+        {program + " --threads", "hapshare: --threads needs a number of threads\n"},
+        {program + " --threads 0", "hapshare: --threads" + count_fault + "\"0\"\n"},
+        {program + " --threads -3", "hapshare: --threads" + count_fault + "\"-3\"\n"},
+        {program + " --threads=four", "hapshare: --threads" + count_fault + "\"four\"\n"},
+        {program + " --threads 1025", "hapshare: --threads" + count_fault + "\"1025\"\n"},
+        {"HAPSHARE_THREADS=2.5 " + program, "hapshare: HAPSHARE_THREADS" + count_fault + "\"2.5\"\n"},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_small_run(dir);
+        const auto result = run_shell(dir.path(), c.command + " </dev/null");
+        EXPECT_EQ(result.status, 2) << c.command;
+        EXPECT_EQ(result.err, c.first_line + usage) << c.command;
+        EXPECT_EQ(result.out, "") << c.command;
+        EXPECT_FALSE(dir.exists("out.txt")) << c.command;
+    }
+}
+
+TEST(Program, AThreadCountRunsTheSameAnalysis) {
+    temp_dir plain, threaded;
+    write_small_run(plain);
+    write_small_run(threaded);
+    const auto a = run_shell(plain.path(), program + " </dev/null");
+    const auto b = run_shell(threaded.path(), "HAPSHARE_THREADS=9 " + program + " --threads 3 </dev/null");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(threaded.read("out.txt"), plain.read("out.txt"));
+}
+
+// A pipe on standard input belongs to the commands around the program: the
+// prompt is printed, but nothing is read from it.
+TEST(Program, ThePromptNeverConsumesAPipe) {
+    temp_dir dir;
+    write_small_run(dir);
+    const auto result = run_shell(dir.path(), "printf 'a\\nb\\n' | { " + program + " >/dev/null; cat; }");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "a\nb\n");
+    const auto prompt = run_shell(dir.path(), "printf 'a\\n' | " + program);
+    EXPECT_NE(prompt.out.find("DONE\n Press Enter to continue\n"), std::string::npos);
+}
+
+// A run without the test leaves no results table of an earlier run beside its
+// report, but a file of that name that is one of its inputs stays.
+TEST(Program, ARunWithoutTheTestRemovesAnEarlierTable) {
+    temp_dir dir;
+    write_small_run(dir);
+    ASSERT_EQ(run_shell(dir.path(), program + " </dev/null").status, 0);
+    ASSERT_TRUE(dir.exists("out.pvalues.tsv"));
+    write_small_run(dir, {{3, "0"}});
+    EXPECT_EQ(run_shell(dir.path(), program + " </dev/null").status, 0);
+    EXPECT_FALSE(dir.exists("out.pvalues.tsv"));
+    EXPECT_EQ(dir.read("out.txt").find("pvalues"), std::string::npos);
+
+    temp_dir inputs;
+    write_small_run(inputs, {{3, "0"}, {5, "out.pvalues.tsv out.txt"}});
+    inputs.write("out.pvalues.tsv", testing::joined_lines(testing::small_run_pedigree));
+    EXPECT_EQ(run_shell(inputs.path(), program + " </dev/null").status, 0);
+    EXPECT_EQ(inputs.read("out.pvalues.tsv"), testing::joined_lines(testing::small_run_pedigree));
+}
+
+// A second run on the same output file stops at once and changes nothing;
+// the hold ends with the run that took it.
+TEST(Program, ASecondRunOnTheSameOutputStops) {
+    temp_dir dir;
+    write_small_run(dir);
+    dir.write("out.txt", "an earlier report\n");
+    {
+        const output_lock held((dir.path() / "out.txt").string(), "out.txt");
+        const auto result = run_shell(dir.path(), program + " </dev/null");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out,
+                  "can't write the file out.txt: another hapshare run is writing it (lock file .out.txt.lock); wait "
+                  "for that run to end or name another output file\n");
+        EXPECT_EQ(dir.read("out.txt"), "an earlier report\n");
+        EXPECT_FALSE(dir.exists("out.pvalues.tsv"));
+    }
+    EXPECT_FALSE(dir.exists(".out.txt.lock"));
+    EXPECT_EQ(run_shell(dir.path(), program + " </dev/null").status, 0);
+    EXPECT_NE(dir.read("out.txt"), "an earlier report\n");
+    EXPECT_FALSE(dir.exists(".out.txt.lock")) << "the run removes its lock file";
+}
+
+TEST(OutputLock, LongNamesGetAShortenedLockName) {
+    EXPECT_EQ(lock_path_for("dir/out.txt"), "dir/.out.txt.lock");
+    const std::string long_name(250, 'r');
+    const std::string lock = lock_path_for(long_name);
+    EXPECT_EQ(lock.size(), 255u);
+    EXPECT_EQ(lock.substr(0, 11), std::string(1, '.').append(10, 'r'));
+    EXPECT_NE(lock_path_for(long_name + "s"), lock_path_for(long_name + "t"));
+}
+
+}  // namespace
+}  // namespace hapshare
