@@ -1,7 +1,5 @@
 #include "driver/analysis.h"
 
-#include <sched.h>
-
 #include <new>
 #include <string>
 
@@ -49,6 +47,7 @@ run_paths read_analysis_input(const analysis_request& request, run_parameters& p
 }
 
 void run(const analysis_request& request, analysis_result& result) {
+    const int threads = resolve_thread_count(request.thread_count);
     random_state random;  // seeded 13, 11, 3; advanced only by the test
     run_parameters params;
     family_store store;
@@ -83,7 +82,7 @@ void run(const analysis_request& request, analysis_result& result) {
         lower_tail lower = make_lower_tail(m);
         replicate_extremes extremes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr);
+                                      request.keep_replicate_extremes ? &extremes : nullptr, threads);
         write_text(*outputs.report, pvalue_file_block(marker_pvalue, m, overall_pvalue));
         write_text(*outputs.table, results_table_text(params, marker_pvalue, overall_pvalue, lower));
         result.tested = true;
@@ -127,16 +126,6 @@ analysis_result run_analysis(const analysis_request& request) {
         return failed;
     }
     return result;
-}
-
-int available_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return count;
-    }
-    return 1;
 }
 
 }  // namespace hapshare

@@ -45,13 +45,14 @@ void keep_extremes(const permutation_arrays& statistics, int marker_count, int r
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
-                    replicate_extremes* extremes) {
+                    replicate_extremes* extremes, int thread_count) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
+    work_team team(method == sharing_method::fast ? resolve_thread_count(thread_count) : 1);
 
     // Every working array is made before anything is computed, so a run too
     // large for memory stops before any work.
-    permutation_arrays statistics = make_permutation_arrays(m, r, f);
+    permutation_arrays statistics = make_permutation_arrays(m, r, f, team.size());
     child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     family_scores scores = make_family_scores(m, f);
@@ -62,7 +63,7 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
     const double overall =
-        permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower);
+        permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);
     if (extremes != nullptr) keep_extremes(statistics, m, r, *extremes);
     return overall;
 }

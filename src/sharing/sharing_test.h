@@ -33,10 +33,12 @@ struct replicate_extremes {
 // are the same); `progress`, when given, shows the markers and replicates done
 // on a terminal. `lower`, when given (made for M markers), receives the
 // observed statistics and the other tail of the same replicates; `extremes`,
-// when given, every replicate's maximum and minimum.
+// when given, every replicate's maximum and minimum. The fast method runs on
+// `thread_count` threads (0: every available core); every result is the same
+// for every count.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
-                    replicate_extremes* extremes = nullptr);
+                    replicate_extremes* extremes = nullptr, int thread_count = 1);
 
 }  // namespace hapshare

@@ -177,6 +177,47 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
     EXPECT_GT(scored_families, 500);
 }
 
+// Blocks of replicates on 2, 3, 7 and 15 threads, each starting from the
+// generator's state at its first draw: the same statistics bit for bit as the
+// straightforward replicates, the same last replicate's sums and the same
+// generator state afterwards, with replicate counts that split into blocks
+// evenly and unevenly.
+TEST(FastPaths, ReplicatesAreTheSameOnEveryNumberOfThreads) {
+    std::mt19937 gen(7);
+    for (const shape& s : {shape{40, 4, 12, 3, 6}, shape{9, 2, 70, 2, 0}, shape{3, 3, 5, 2, 2}}) {
+        const dataset data = generate(gen, s);
+        const family_store store = make_store(data.families);
+        const int m = s.markers, f = store.family_count;
+        dvector p(1, m);
+        for (int i = 1; i <= m; ++i) p[i] = data.position[static_cast<std::size_t>(i - 1)];
+        transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
+        find_transmissions(store, m, "ped.txt", h);
+        const computed reference = scores_by(false, store, h, p, m);
+        for (const int r : {1, 61, 2000}) {
+            permutation_arrays straight = make_permutation_arrays(m, r, f);
+            random_state straight_random;
+            draw_replicates_reference(reference.scores, f, m, r, straight_random, straight);
+            for (const int threads : {1, 2, 3, 7, 15}) {
+                work_team team(threads);
+                permutation_arrays fast = make_permutation_arrays(m, r, f, team.size());
+                random_state fast_random;
+                draw_replicates(reference.scores, f, m, r, fast_random, fast, nullptr, &team);
+                int differing = 0;
+                for (int i = 1; i <= m; ++i) {
+                    for (int k = 1; k <= r; ++k)
+                        differing += bits(fast.replicate_statistic[i][k]) != bits(straight.replicate_statistic[i][k]);
+                    differing += bits(fast.score_sum[i]) != bits(straight.score_sum[i]);
+                    differing += bits(fast.score_square_sum[i]) != bits(straight.score_square_sum[i]);
+                }
+                EXPECT_EQ(differing, 0) << threads << " threads, M=" << m << ", R=" << r;
+                EXPECT_EQ(fast_random.seed1, straight_random.seed1);
+                EXPECT_EQ(fast_random.seed2, straight_random.seed2);
+                EXPECT_EQ(fast_random.seed3, straight_random.seed3);
+            }
+        }
+    }
+}
+
 // The whole test on generated data against the straightforward stages done by
 // hand: the same p-values, and the same generator state afterwards.
 TEST(FastPaths, SharingTestGivesTheStraightforwardPvalues) {
