@@ -59,7 +59,7 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
 
     find_transmissions(store, m, params.data_file, haplotypes);
     if (method == sharing_method::fast)
-        compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
+        compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
     const double overall =

@@ -27,7 +27,9 @@ using testing::make_test_parameters;
 
 struct shape {
     int families, max_children, markers, max_alleles;
-    int pool;  // distinct haplotypes to draw parents from; 0: each drawn afresh
+    int pool;             // distinct haplotypes to draw parents from; 0: each drawn afresh
+    int mutated = 0;      // > 0: the pool's haplotypes are one haplotype with this percent of markers redrawn
+    int repeat_run = 0;   // > 0: positions repeat in runs of this many markers
 };
 
 struct dataset {
@@ -51,7 +53,19 @@ dataset generate(std::mt19937& gen, const shape& s) {
         return h;
     };
     std::vector<std::string> pool;
-    for (int n = 0; n < s.pool; ++n) pool.push_back(fresh());
+    const std::string ancestor = s.mutated > 0 ? fresh() : std::string();
+    for (int n = 0; n < s.pool; ++n) {
+        if (s.mutated == 0) {
+            pool.push_back(fresh());
+            continue;
+        }
+        // Related haplotypes agree over long stretches, as linkage makes them.
+        std::string h = ancestor;
+        const std::string other = fresh();
+        for (int t = 0; t < s.markers; ++t)
+            if (percent(gen) < s.mutated) h[static_cast<std::size_t>(t)] = other[static_cast<std::size_t>(t)];
+        pool.push_back(h);
+    }
     const auto haplotype = [&] {
         return pool.empty() ? fresh() : pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(gen)];
     };
@@ -59,7 +73,8 @@ dataset generate(std::mt19937& gen, const shape& s) {
     dataset data;
     double bp = 0;
     for (int t = 0; t < s.markers; ++t) {
-        if (t > 0 && percent(gen) >= 25) bp += gap(gen);  // a quarter repeat the previous position
+        if (s.repeat_run > 0 ? t % s.repeat_run == 0 : t > 0 && percent(gen) >= 25)
+            bp += gap(gen);  // else a repeat of the previous position
         data.position.push_back(bp / 100000);
     }
     for (int f = 0; f < s.families; ++f) {
@@ -89,6 +104,16 @@ std::vector<shape> shapes() {
     std::uniform_int_distribution<int> families(1, 12), children(1, 6), markers(1, 30), alleles(1, 4), pool(0, 8);
     while (list.size() < 120)
         list.push_back({families(gen), children(gen), markers(gen), alleles(gen), pool(gen)});
+    // Beyond one word: related haplotypes (long agreeing runs, so that whole
+    // chunks of test positions share their run ends), 200 and more markers,
+    // a last chunk of test positions part full, several alleles, and
+    // positions repeated over more than a word's width.
+    for (const shape& large :
+         {shape{6, 3, 200, 2, 12, 3, 1}, shape{5, 2, 130, 3, 8, 2, 1}, shape{4, 3, 257, 2, 0, 0, 1},
+          shape{7, 2, 203, 2, 10, 1, 1}, shape{3, 2, 140, 2, 6, 5, 70}, shape{4, 2, 64, 2, 5, 3, 1},
+          shape{4, 2, 65, 3, 5, 4, 1}, shape{5, 3, 129, 2, 6, 2, 3}, shape{3, 2, 300, 4, 5, 10, 1},
+          shape{6, 2, 210, 2, 9, 6}})
+        list.push_back(large);
     return list;
 }
 
@@ -99,10 +124,13 @@ struct computed {
     child_sharing_sums share;
 };
 
-computed scores_by(bool fast, const family_store& store, const transmission_arrays& h, const dvector& p, int m) {
+// The fast scores on `threads` threads, or the straightforward ones.
+computed scores_by(bool fast, const family_store& store, const transmission_arrays& h, const dvector& p, int m,
+                   int threads = 1) {
     computed c{make_family_scores(m, store.family_count), make_child_sharing_sums(store.family_count, store.max_children)};
+    work_team team(threads);
     if (fast)
-        compute_family_scores_fast(store, h, p, m, c.share, c.scores);
+        compute_family_scores_fast(store, h, p, m, c.share, c.scores, &team);
     else
         compute_family_scores(store, h, p, m, c.share, c.scores);
     return c;
@@ -142,7 +170,8 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
         const dataset data = generate(gen, s);
         const std::string name = "shape F=" + std::to_string(s.families) + " C<=" + std::to_string(s.max_children) +
                                  " M=" + std::to_string(s.markers) + " alleles<=" + std::to_string(s.max_alleles) +
-                                 " pool=" + std::to_string(s.pool);
+                                 " pool=" + std::to_string(s.pool) + " mutated=" + std::to_string(s.mutated) +
+                                 " repeat_run=" + std::to_string(s.repeat_run);
         const family_store store = make_store(data.families);
         const int m = s.markers, f = store.family_count;
         dvector p(1, m);
@@ -150,22 +179,28 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
         transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
         find_transmissions(store, m, "ped.txt", h);
 
-        const computed fast = scores_by(true, store, h, p, m), reference = scores_by(false, store, h, p, m);
-        int differing = 0;
+        const computed reference = scores_by(false, store, h, p, m);
         for (int i = 1; i <= m; ++i)
-            for (int j = 1; j <= f; ++j) {
-                differing += bits(fast.scores.paternal[i][j]) != bits(reference.scores.paternal[i][j]);
-                differing += bits(fast.scores.maternal[i][j]) != bits(reference.scores.maternal[i][j]);
-                nonzero_scores += reference.scores.paternal[i][j] != 0;
-            }
-        for (int j = 1; j <= f; ++j)
-            for (int c = 1; c <= store.child_count[j]; ++c) {
-                differing += bits(fast.share.share_pt[j][c]) != bits(reference.share.share_pt[j][c]);
-                differing += bits(fast.share.share_pn[j][c]) != bits(reference.share.share_pn[j][c]);
-                differing += bits(fast.share.share_mt[j][c]) != bits(reference.share.share_mt[j][c]);
-                differing += bits(fast.share.share_mn[j][c]) != bits(reference.share.share_mn[j][c]);
-            }
-        EXPECT_EQ(differing, 0) << name;
+            for (int j = 1; j <= f; ++j) nonzero_scores += reference.scores.paternal[i][j] != 0;
+        // Every shape on one thread; those of many markers on several too.
+        for (const int threads : {1, 3, 15}) {
+            if (threads > 1 && m < 60) continue;
+            const computed fast = scores_by(true, store, h, p, m, threads);
+            int differing = 0;
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= f; ++j) {
+                    differing += bits(fast.scores.paternal[i][j]) != bits(reference.scores.paternal[i][j]);
+                    differing += bits(fast.scores.maternal[i][j]) != bits(reference.scores.maternal[i][j]);
+                }
+            for (int j = 1; j <= f; ++j)
+                for (int c = 1; c <= store.child_count[j]; ++c) {
+                    differing += bits(fast.share.share_pt[j][c]) != bits(reference.share.share_pt[j][c]);
+                    differing += bits(fast.share.share_pn[j][c]) != bits(reference.share.share_pn[j][c]);
+                    differing += bits(fast.share.share_mt[j][c]) != bits(reference.share.share_mt[j][c]);
+                    differing += bits(fast.share.share_mn[j][c]) != bits(reference.share.share_mn[j][c]);
+                }
+            EXPECT_EQ(differing, 0) << name << " on " << threads << " threads";
+        }
         scored_families += f;
 
         // 1 replicate, a few, and more than one batch (a batch holds 16384 / M).
