@@ -64,7 +64,7 @@ void run(const analysis_request& request, analysis_result& result) {
     open_run_outputs(params, paths, outputs);
 
     const reconstruction_result reconstruction =
-        reconstruct_haplotypes(params, store, request.progress, request.console);
+        reconstruct_haplotypes(params, store, request.progress, request.console, threads);
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
     // Merging reads the reconstruction's report and rewrites its phases, so it

@@ -105,20 +105,15 @@ void for_each_option(const segment_view& segment, const family_configurations& c
     }
 }
 
-// Step 3: the number of groups each family's options make (2^A per option),
-// for all families before any group is made.
-std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs) {
-    std::vector<int> capacity(static_cast<std::size_t>(segment.family_count()) + 1, 0);
-    for (int m = 1; m <= segment.family_count(); ++m) {
-        long long sum = 0;
-        for_each_option(segment, configs[static_cast<std::size_t>(m)], m, [&](const first_child_option& o) {
-            if (o.ambiguous.size() >= 31) too_many_groups(segment, m);
-            sum += int_power(2, static_cast<int>(o.ambiguous.size()));
-            if (sum > INT_MAX) too_many_groups(segment, m);
-        });
-        capacity[static_cast<std::size_t>(m)] = static_cast<int>(sum);
-    }
-    return capacity;
+// Step 3: the number of groups a family's options make (2^A per option).
+int family_capacity(const segment_view& segment, const family_configurations& configs, int m) {
+    long long sum = 0;
+    for_each_option(segment, configs, m, [&](const first_child_option& o) {
+        if (o.ambiguous.size() >= 31) too_many_groups(segment, m);
+        sum += int_power(2, static_cast<int>(o.ambiguous.size()));
+        if (sum > INT_MAX) too_many_groups(segment, m);
+    });
+    return static_cast<int>(sum);
 }
 
 // The four haplotypes of a group as allele vectors.
@@ -182,25 +177,26 @@ void decode_group(const compatible_group& g, ranged_view<const int> radix, group
     decode_haplotype(g.mother_2, view(h.m2), ls, radix);
 }
 
-// Steps 5 and 7: every group must carry exactly each parent's typed alleles;
-// a group that does not is reported (the run goes on).
-void check_against_parents(std::FILE* console, const segment_view& segment, const family_group_lists& groups,
-                           const char* father_format,
-                           const char* mother_format) {
-    const int ls = segment.marker_count();
+group_haplotypes make_group_haplotypes(int ls) {
     const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
-    for (int m = 1; m <= segment.family_count(); ++m) {
-        const auto& list = groups[static_cast<std::size_t>(m)];
-        for (std::size_t g = 0; g < list.size(); ++g) {
-            decode_group(list[g], segment.allele_count, h);
-            const int number = static_cast<int>(g) + 1;
-            if (!genotype_distance_within(view(h.f1), view(h.f2), segment.father_a(m), segment.father_b(m), ls, 0))
-                print_message(console, message_text(father_format, segment.number(), m, number));
-            if (!genotype_distance_within(view(h.m1), view(h.m2), segment.mother_a(m), segment.mother_b(m), ls, 0))
-                print_message(console, message_text(mother_format, segment.number(), m, number));
-        }
+    return {allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
+}
+
+// Steps 5 and 7: every group must carry exactly each parent's typed alleles;
+// the lines for a family's groups that do not (the run goes on).
+std::string parent_check_lines(const segment_view& segment, int m, const std::vector<compatible_group>& list,
+                               const char* father_format, const char* mother_format, group_haplotypes& h) {
+    const int ls = segment.marker_count();
+    std::string lines;
+    for (std::size_t g = 0; g < list.size(); ++g) {
+        decode_group(list[g], segment.allele_count, h);
+        const int number = static_cast<int>(g) + 1;
+        if (!genotype_distance_within(view(h.f1), view(h.f2), segment.father_a(m), segment.father_b(m), ls, 0))
+            lines += message_text(father_format, segment.number(), m, number);
+        if (!genotype_distance_within(view(h.m1), view(h.m2), segment.mother_a(m), segment.mother_b(m), ls, 0))
+            lines += message_text(mother_format, segment.number(), m, number);
     }
+    return lines;
 }
 
 // Step 6 for one family: the groups that every later child fits with at
@@ -209,21 +205,30 @@ void check_against_parents(std::FILE* console, const segment_view& segment, cons
 std::vector<compatible_group> thin_by_children(const segment_view& segment, int m,
                                                const std::vector<compatible_group>& groups) {
     const int ls = segment.marker_count();
-    const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    std::vector<group_haplotypes> decoded(groups.size(), {allele_vector(size), allele_vector(size),
-                                                          allele_vector(size), allele_vector(size)});
-    for (std::size_t g = 0; g < groups.size(); ++g) decode_group(groups[g], segment.allele_count, decoded[g]);
+    // Every group's four haplotypes decoded once, into one block.
+    const std::size_t size = static_cast<std::size_t>(ls);
+    std::vector<int> alleles(groups.size() * 4 * size);
+    const auto haplotype = [&](std::size_t g, int r) {
+        return ranged_view<int>(alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, ls);
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        decode_haplotype(groups[g].father_1, haplotype(g, 0), ls, segment.allele_count);
+        decode_haplotype(groups[g].father_2, haplotype(g, 1), ls, segment.allele_count);
+        decode_haplotype(groups[g].mother_1, haplotype(g, 2), ls, segment.allele_count);
+        decode_haplotype(groups[g].mother_2, haplotype(g, 3), ls, segment.allele_count);
+    }
     std::vector<compatible_group> survivors;
     for (int tolerance = 0;; ++tolerance) {
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            const group_haplotypes& h = decoded[g];
+            const ranged_view<const int> f1 = haplotype(g, 0), f2 = haplotype(g, 1), m1 = haplotype(g, 2),
+                                         m2 = haplotype(g, 3);
             bool survives = true;
             for (int c = 2; c <= segment.store.child_count[m] && survives; ++c) {
                 const ranged_view<const int> a = segment.child_a(m, c), b = segment.child_b(m, c);
-                survives = genotype_distance_within(view(h.f1), view(h.m1), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f1), view(h.m2), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f2), view(h.m1), a, b, ls, tolerance) ||
-                           genotype_distance_within(view(h.f2), view(h.m2), a, b, ls, tolerance);
+                survives = genotype_distance_within(f1, m1, a, b, ls, tolerance) ||
+                           genotype_distance_within(f1, m2, a, b, ls, tolerance) ||
+                           genotype_distance_within(f2, m1, a, b, ls, tolerance) ||
+                           genotype_distance_within(f2, m2, a, b, ls, tolerance);
             }
             if (survives) survivors.push_back(groups[g]);
         }
@@ -235,27 +240,46 @@ std::vector<compatible_group> thin_by_children(const segment_view& segment, int 
 
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console) {
+                                          std::FILE* console, work_team* team) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
-    const std::vector<int> capacity = group_capacities(segment, configurations);
-
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
-    const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
-    for (int m = 1; m <= family_count; ++m) {
-        auto& list = groups[static_cast<std::size_t>(m)];
-        list.reserve(static_cast<std::size_t>(capacity[static_cast<std::size_t>(m)]));
-        for_each_option(segment, configurations[static_cast<std::size_t>(m)], m,
-                        [&](const first_child_option& o) { add_option_groups(o, segment.allele_count, h, list); });
-        if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
-    }
+    std::vector<std::string> first_check(groups.size()), second_check(groups.size());
+    auto scratch = make_worker_spaces(team, make_group_haplotypes(ls));
 
-    check_against_parents(console, segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
-                          "ii=%d 1error in %dth mfamily %dth com\n");
-    for (int m = 1; m <= family_count; ++m)
-        groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
-    check_against_parents(console, segment, groups, "ii=%d error in %dth ffamily %dth com\n",
-                          "ii=%d error in %dth mfamily %dth com\n");
+    // The steps in order, each for every family before the next: capacities,
+    // groups, the first check, thinning by the later children, the second
+    // check. A family's steps need only its own earlier ones.
+    enum { capacities, making, first_lines, thinning, second_lines };
+    const stage_failure failure =
+        for_each_item_by_stage(team, 1, family_count, family_block, [&](int m, int worker, int& stage) {
+            const std::size_t f = static_cast<std::size_t>(m);
+            group_haplotypes& h = scratch[static_cast<std::size_t>(worker)].value;
+            stage = capacities;
+            const int capacity = family_capacity(segment, configurations[f], m);
+            stage = making;
+            groups[f].reserve(static_cast<std::size_t>(capacity));
+            for_each_option(segment, configurations[f], m,
+                            [&](const first_child_option& o) { add_option_groups(o, segment.allele_count, h, groups[f]); });
+            if (groups[f].empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
+            stage = first_lines;
+            first_check[f] = parent_check_lines(segment, m, groups[f], "ii=%d 1error in %dth ffamily %dth com\n",
+                                                "ii=%d 1error in %dth mfamily %dth com\n", h);
+            stage = thinning;
+            groups[f] = thin_by_children(segment, m, groups[f]);
+            stage = second_lines;
+            second_check[f] = parent_check_lines(segment, m, groups[f], "ii=%d error in %dth ffamily %dth com\n",
+                                                 "ii=%d error in %dth mfamily %dth com\n", h);
+        });
+    // The lines of the steps done before a failure are printed, as they would
+    // be one family after the other.
+    const auto print_lines = [&](const std::vector<std::string>& lines, int stage) {
+        if (failure.exception && failure.stage <= stage) std::rethrow_exception(failure.exception);
+        for (const std::string& text : lines)
+            if (!text.empty()) print_message(console, text);
+    };
+    print_lines(first_check, first_lines);
+    print_lines(second_check, second_lines);
+    if (failure.exception) std::rethrow_exception(failure.exception);
     return groups;
 }
 

@@ -19,9 +19,11 @@ namespace hapshare {
 // first child without any genotype option at a marker, on a family without
 // groups, and when a family's candidate groups would pass 2^31 - 1. Prints
 // on `console` the self-check lines of groups that disagree with a parent and
-// goes on.
+// goes on. With a team the families' work is shared out among its threads;
+// the lines come out in the same order and a stop is the one the families in
+// order meet first.
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console = stdout);
+                                          std::FILE* console = stdout, work_team* team = nullptr);
 
 }  // namespace hapshare

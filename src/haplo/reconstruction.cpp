@@ -16,15 +16,15 @@ namespace hapshare {
 
 namespace {
 
-segment_result reconstruct_segment(const segment_view& segment, std::FILE* console) {
-    const std::vector<family_configurations> configurations = enumerate_configurations(segment);
-    family_group_lists groups = make_compatible_groups(segment, configurations, console);
-    const std::vector<int> codes = list_segment_haplotypes(segment, groups, console);
-    return finish_segment(codes, groups, console);
+segment_result reconstruct_segment(const segment_view& segment, std::FILE* console, work_team* team) {
+    const std::vector<family_configurations> configurations = enumerate_configurations(segment, team);
+    family_group_lists groups = make_compatible_groups(segment, configurations, console, team);
+    const std::vector<int> codes = list_segment_haplotypes(segment, groups, console, team);
+    return finish_segment(codes, groups, console, team);
 }
 
 reconstruction_result reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
-                                  std::FILE* console) {
+                                  std::FILE* console, work_team& team) {
     const int marker_count = params.marker_count;
     const ranged_view<const int> allele_count = params.allele_count;
     check_segment_sizes(params, store);
@@ -36,12 +36,12 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     const long long segment_count = static_cast<long long>(spans.size()) - 1;
     for (std::size_t s = 1; s < spans.size(); ++s) {
         show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
-        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console);
+        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console, &team);
     }
     check_kept_groups(results, console);
 
     const final_haplotypes haplotypes =
-        ligate_segments(results, spans, allele_count, marker_count, progress, console);
+        ligate_segments(results, spans, allele_count, marker_count, progress, console, &team);
     clear_progress(progress);
     results.clear();
     reconstruction_result out;
@@ -59,9 +59,10 @@ void check_segment_sizes(const run_parameters& params, const family_store& store
 }
 
 reconstruction_result reconstruct_haplotypes(const run_parameters& params, family_store& store,
-                                             progress_meter* progress, std::FILE* console) {
+                                             progress_meter* progress, std::FILE* console, int thread_count) {
     try {
-        return reconstruct(params, store, progress, console);
+        work_team team(resolve_thread_count(thread_count));
+        return reconstruct(params, store, progress, console, team);
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }

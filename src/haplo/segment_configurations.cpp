@@ -95,10 +95,10 @@ void enumerate_marker(const segment_view& segment, int m, int j, family_configur
 
 }  // namespace
 
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment) {
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment, work_team* team) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
     std::vector<family_configurations> families(static_cast<std::size_t>(family_count) + 1);
-    for (int m = 1; m <= family_count; ++m) {
+    for_each_item(team, 1, family_count, family_block, [&](int m, int) {
         family_configurations& family = families[static_cast<std::size_t>(m)];
         family.first.assign(1, 0);
         for (int j = 1; j <= ls; ++j) {
@@ -119,7 +119,7 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
                          "segment_length\n");
         }
         family.combination_count = static_cast<int>(combinations);
-    }
+    });
     return families;
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/family_store.h"
 #include "haplo/segment_view.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -45,7 +46,8 @@ struct family_configurations {
 // Configurations of every family ([1..F]; [0] unused), families in order and
 // markers in order within a family. A marker without any configuration stops
 // the run with the typing-error message (status 1); so does a family whose
-// combinations would pass 2^31 - 1.
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment);
+// combinations would pass 2^31 - 1. With a team the families are shared out
+// among its threads, and a stop is the first family's in order, as without.
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment, work_team* team = nullptr);
 
 }  // namespace hapshare

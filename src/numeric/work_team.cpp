@@ -55,7 +55,7 @@ inline void pause() {
 
 // A stage runs its jobs back to back (an EM's iterations, say); waiting this
 // long before sleeping spares each job a wake-up.
-constexpr auto spin_time = std::chrono::microseconds(100);
+constexpr auto spin_time = std::chrono::microseconds(50);
 
 template <class Ready>
 void spin_until(Ready ready) {
@@ -68,20 +68,22 @@ void spin_until(Ready ready) {
 
 }  // namespace
 
-void work_team::take_indices(int worker) {
+void work_team::take_indices(job& j, int worker) {
     for (;;) {
-        const int index = next_.fetch_add(1, std::memory_order_relaxed);
-        if (index >= count_) return;
-        if (index > failed_index_.load(std::memory_order_relaxed)) continue;  // a lower index already failed
-        try {
-            function_(context_, index, worker);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (index < failed_index_.load(std::memory_order_relaxed)) {
-                failed_index_.store(index, std::memory_order_relaxed);
-                failure_ = std::current_exception();
+        const int index = j.next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= j.count) return;
+        if (index <= j.failed_index.load(std::memory_order_relaxed)) {  // else a lower index already failed
+            try {
+                j.function(j.context, index, worker);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (index < j.failed_index.load(std::memory_order_relaxed)) {
+                    j.failed_index.store(index, std::memory_order_relaxed);
+                    j.failure = std::current_exception();
+                }
             }
         }
+        j.finished.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -89,15 +91,19 @@ void work_team::work(int worker) {
     std::uint64_t seen = 0;
     for (;;) {
         spin_until([&] { return generation_.load(std::memory_order_acquire) != seen || stopping_.load(); });
+        job* joined = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
             if (stopping_) return;
             seen = generation_.load();
+            joined = current_;
+            if (joined != nullptr) ++joined->helpers;
         }
-        take_indices(worker);
+        if (joined == nullptr) continue;  // that job is over already
+        take_indices(*joined, worker);
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (helpers_busy_.fetch_sub(1) == 1) finished_.notify_one();
+        if (--joined->helpers == 0) finished_.notify_all();
     }
 }
 
@@ -107,28 +113,23 @@ void work_team::run_job(int count, job_function function, void* context) {
         for (int index = 0; index < count; ++index) function(context, index, 0);
         return;
     }
+    job j{function, context, count};
+    j.failed_index.store(count);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        function_ = function;
-        context_ = context;
-        count_ = count;
-        next_.store(0);
-        failed_index_.store(count);
-        failure_ = nullptr;
-        helpers_busy_.store(static_cast<int>(helpers_.size()));
+        current_ = &j;
         generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    take_indices(0);
-    spin_until([&] { return helpers_busy_.load(std::memory_order_acquire) == 0; });
-    std::exception_ptr failure;
+    take_indices(j, 0);
+    spin_until([&] { return j.finished.load(std::memory_order_acquire) == count; });
     {
+        // Every index is handed out; wait for the helpers still running theirs.
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return helpers_busy_.load() == 0; });
-        failure = std::move(failure_);
-        failure_ = nullptr;
+        current_ = nullptr;
+        finished_.wait(lock, [&] { return j.helpers == 0; });
     }
-    if (failure) std::rethrow_exception(failure);
+    if (j.failure) std::rethrow_exception(j.failure);
 }
 
 }  // namespace hapshare

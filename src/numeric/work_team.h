@@ -65,24 +65,90 @@ public:
 
 private:
     using job_function = void (*)(void*, int, int);
+    // A job lives on the caller's stack while it runs; a helper joins it only
+    // while it is published, so one that wakes late finds nothing to do and
+    // the caller never waits for a thread that took no index.
+    struct job {
+        job_function function;
+        void* context;
+        int count;
+        alignas(64) std::atomic<int> next{0};  // next index to hand out, on a line of its own
+        std::atomic<int> finished{0};          // indices run or skipped
+        std::atomic<int> failed_index;         // lowest failing index so far; count when none
+        std::exception_ptr failure;            // its exception (under mutex_)
+        int helpers = 0;                       // helpers inside the job (under mutex_)
+    };
     void run_job(int count, job_function function, void* context);
     void work(int worker);
-    void take_indices(int worker);
+    void take_indices(job& j, int worker);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    std::atomic<std::uint64_t> generation_{0};  // counts jobs; every helper joins each new one
+    std::atomic<std::uint64_t> generation_{0};  // counts jobs published
     std::atomic<bool> stopping_{false};
-    std::atomic<int> helpers_busy_{0};  // helpers not yet done with the job in hand
-
-    // The job in hand, set before its generation is announced.
-    job_function function_ = nullptr;
-    void* context_ = nullptr;
-    int count_ = 0;
-    std::atomic<int> next_{0};          // next index to hand out
-    std::atomic<int> failed_index_{0};  // lowest failing index so far; count_ when none
-    std::exception_ptr failure_;        // its exception (under mutex_)
+    job* current_ = nullptr;  // the published job (under mutex_)
 };
+
+// One thread's scratch space, kept on cache lines of its own so that threads
+// growing or clearing theirs do not slow each other down.
+template <class T>
+struct alignas(64) worker_space {
+    T value;
+};
+
+// A worker_space for every thread of `team` (one when it is null).
+template <class T>
+std::vector<worker_space<T>> make_worker_spaces(const work_team* team, const T& prototype = T()) {
+    return std::vector<worker_space<T>>(static_cast<std::size_t>(team != nullptr ? team->size() : 1),
+                                        worker_space<T>{prototype});
+}
+
+// body(i, worker) for i = first..last in order on the calling thread when
+// `team` is null, else on the team in blocks of `block` consecutive items; a
+// failure ends the loop as work_team::run does, with the lowest item's.
+template <class Body>
+void for_each_item(work_team* team, int first, int last, int block, const Body& body) {
+    if (team == nullptr || team->size() == 1) {
+        for (int i = first; i <= last; ++i) body(i, 0);
+        return;
+    }
+    team->run_blocks(last - first + 1, block, [&](int begin, int end, int worker) {
+        for (int i = first + begin; i < first + end; ++i) body(i, worker);
+    });
+}
+
+// How a staged loop ended: the failure a run of the stages one after the
+// other would meet first, if any.
+struct stage_failure {
+    int stage = 0;
+    int item = 0;
+    std::exception_ptr exception;  // null when every item passed every stage
+};
+
+// Items that pass through stages 0, 1, 2, ... where each stage of an item
+// needs only the earlier stages of that same item. body(i, worker, stage) runs
+// all of item i's stages, setting `stage` before it starts each one; the items
+// run on the team as for_each_item runs them (in order when `team` is null).
+// The result is what doing stage 0 for every item, then stage 1 for every
+// item, and so on, would meet first: the failure of the lowest stage, and of
+// the lowest item within it. Every item is run whatever fails, so bodies keep
+// their effects to their item's own outputs.
+template <class Body>
+stage_failure for_each_item_by_stage(work_team* team, int first, int last, int block, const Body& body) {
+    std::mutex mutex;
+    stage_failure lowest;
+    for_each_item(team, first, last, block, [&](int i, int worker) {
+        int stage = 0;
+        try {
+            body(i, worker, stage);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!lowest.exception || stage < lowest.stage || (stage == lowest.stage && i < lowest.item))
+                lowest = {stage, i, std::current_exception()};
+        }
+    });
+    return lowest;
+}
 
 }  // namespace hapshare

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <utility>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -89,6 +91,44 @@ TEST(WorkTeam, ManyShortJobsInARow) {
         }
     }
     EXPECT_EQ(got, expected);
+}
+
+// Items pass stages 0, 1, 2; failures at several items and stages. The one
+// reported is what stage 0 of every item, then stage 1 of every item, and so
+// on meets first, on any number of threads and with no team at all.
+TEST(WorkTeam, StagedItemsReportTheFailureOfTheLowestStageFirst) {
+    struct case_ {
+        std::vector<std::pair<int, int>> failing;  // (item, stage)
+        int item, stage;                            // the one reported
+    };
+    const std::vector<case_> cases = {
+        {{{90, 2}, {40, 1}, {300, 1}}, 40, 1},
+        {{{5, 2}, {299, 0}, {17, 1}}, 299, 0},
+        {{{8, 2}, {3, 2}}, 3, 2},
+    };
+    for (const case_& c : cases)
+        for (const int size : {0, 1, 2, 7, 15}) {
+            std::unique_ptr<work_team> team = size > 0 ? std::make_unique<work_team>(size) : nullptr;
+            std::vector<std::atomic<int>> reached(301);
+            const stage_failure failure = for_each_item_by_stage(team.get(), 1, 300, 8, [&](int i, int, int& stage) {
+                for (stage = 0; stage < 3; ++stage) {
+                    for (const auto& [item, at] : c.failing)
+                        if (item == i && at == stage) stop_run("item " + std::to_string(i) + "\n");
+                    reached[static_cast<std::size_t>(i)] = stage + 1;
+                }
+            });
+            ASSERT_TRUE(failure.exception) << size;
+            EXPECT_EQ(failure.item, c.item) << size << " threads";
+            EXPECT_EQ(failure.stage, c.stage) << size << " threads";
+            try {
+                std::rethrow_exception(failure.exception);
+            } catch (const run_stop& stop) {
+                EXPECT_EQ(stop.text, "item " + std::to_string(c.item) + "\n");
+            }
+            EXPECT_EQ(reached[250], 3) << "every item runs whatever fails";
+        }
+    work_team team(4);
+    EXPECT_FALSE(for_each_item_by_stage(&team, 1, 50, 8, [](int, int, int& stage) { stage = 2; }).exception);
 }
 
 TEST(WorkTeam, ThreadCounts) {
