@@ -14,9 +14,6 @@ namespace {
 using allele_vector = std::vector<int>;  // [0] unused, markers 1..Ls
 
 ranged_view<int> view(allele_vector& v) { return {v.data() + 1, 1, static_cast<int>(v.size()) - 1}; }
-ranged_view<const int> view(const allele_vector& v) {
-    return {v.data() + 1, 1, static_cast<int>(v.size()) - 1};
-}
 
 [[noreturn]] void too_many_groups(const segment_view& segment, int m) {
     stop_run(segment.label() + ", " + segment.family_label(m) +

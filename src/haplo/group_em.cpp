@@ -1,5 +1,6 @@
 #include "haplo/group_em.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -83,6 +84,10 @@ em_result group_em(double start_frequency, int haplotype_count, const std::vecto
         std::vector<double> local_frequency, share;
     };
     auto scratch = make_worker_spaces<family_scratch>(team);
+    // A segment has few haplotypes, each carried by many families: one or a
+    // few haplotypes to a thread's turn.
+    const int haplotype_block =
+        team == nullptr ? haplotype_count : std::max(1, std::min(1024, haplotype_count / (4 * team->size())));
 
     double previous = 0;
     for (int iteration = 1; iteration <= em_iteration_limit; ++iteration) {
@@ -114,7 +119,7 @@ em_result group_em(double start_frequency, int haplotype_count, const std::vecto
             }
         });
         // The expected counts and the M-step, haplotype by haplotype.
-        for_each_item(team, 1, haplotype_count, em_block * 16, [&](int h, int) {
+        for_each_item(team, 1, haplotype_count, haplotype_block, [&](int h, int) {
             double count = 0;
             for (std::size_t c = carried[static_cast<std::size_t>(h) - 1]; c < carried[static_cast<std::size_t>(h)]; ++c)
                 count += contribution[carrier[c]];

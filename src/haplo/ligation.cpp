@@ -19,13 +19,22 @@ void decode_into_row(int code, ranged_view<int> row, const segment_span& span, r
 // The joined haplotypes that a join's candidates carry, numbered compactly in
 // the order met. Joined haplotype (r, s) is r + (s - 1) x R, in 64 bits: R x S
 // can pass 2^31 where the numbers in use stay few.
+// A table of all R x S numbers when they are not many more than the members
+// to number, a hash otherwise.
 struct joined_numbering {
+    joined_numbering(long long all, long long members) {
+        if (all <= 4 * members + 1024) table.assign(static_cast<std::size_t>(all) + 1, 0);
+    }
+    std::vector<int> table;  // [x]: compact number, 0 for none yet
     std::unordered_map<long long, int> compact;
     std::vector<long long> joined;  // [compact number - 1]
     int number(long long x) {
-        const auto [at, added] = compact.try_emplace(x, static_cast<int>(joined.size()) + 1);
-        if (added) joined.push_back(x);
-        return at->second;
+        int& at = table.empty() ? compact[x] : table[static_cast<std::size_t>(x)];
+        if (at == 0) {
+            joined.push_back(x);
+            at = static_cast<int>(joined.size());
+        }
+        return at;
     }
 };
 
@@ -55,7 +64,10 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
 
     // Candidates: running group k outer, next-segment group k2 inner; like
     // members join with like.
-    joined_numbering numbering;
+    long long members = 0;
+    for (std::size_t f = 1; f < family_end; ++f)
+        members += 4LL * static_cast<long long>(state.groups[f].size() * next.groups[f].size());
+    joined_numbering numbering(r_count * s_count, members);
     family_group_lists candidates(family_end);
     for (std::size_t f = 1; f < family_end; ++f) {
         const auto joined = [&](int r, int s) { return numbering.number(r + (s - 1) * r_count); };

@@ -1,11 +1,15 @@
 #include "haplo/reconstruction.h"
 
+#include <atomic>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "haplo/compatible_groups.h"
 #include "haplo/group_em.h"
 #include "haplo/haplotype_report.h"
 #include "haplo/ligation.h"
+#include "haplo/message_text.h"
 #include "haplo/phase_assignment.h"
 #include "haplo/segment_configurations.h"
 #include "haplo/segment_haplotypes.h"
@@ -17,10 +21,16 @@ namespace hapshare {
 namespace {
 
 segment_result reconstruct_segment(const segment_view& segment, std::FILE* console, work_team* team) {
-    const std::vector<family_configurations> configurations = enumerate_configurations(segment, team);
+    std::vector<family_configurations> configurations = enumerate_configurations(segment, team);
     family_group_lists groups = make_compatible_groups(segment, configurations, console, team);
     const std::vector<int> codes = list_segment_haplotypes(segment, groups, console, team);
-    return finish_segment(codes, groups, console, team);
+    segment_result result = finish_segment(codes, groups, console, team);
+    // The threads give back what they made, side by side.
+    for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int) {
+        configurations[static_cast<std::size_t>(m)] = {};
+        groups[static_cast<std::size_t>(m)] = {};
+    });
+    return result;
 }
 
 reconstruction_result reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
@@ -33,10 +43,34 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     order_genotypes(store, marker_count);
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
     std::vector<segment_result> results(spans.size());
-    const long long segment_count = static_cast<long long>(spans.size()) - 1;
-    for (std::size_t s = 1; s < spans.size(); ++s) {
-        show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
-        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console, &team);
+    const int segment_count = static_cast<int>(spans.size()) - 1;
+    if (team.size() > 1 && 2 * segment_count >= team.size()) {
+        // Enough segments to go round: each on a thread of its own, its lines
+        // held until every segment before it has printed its own, and the
+        // first segment that stops ends the run after them.
+        std::vector<std::string> text(spans.size());
+        std::vector<std::exception_ptr> failure(spans.size());
+        std::atomic<int> done{0};
+        team.run(segment_count, [&](int n, int worker) {
+            const std::size_t s = static_cast<std::size_t>(n) + 1;
+            text[s] = printed_text(
+                [&](std::FILE* lines) {
+                    results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
+                },
+                failure[s]);
+            const int finished = ++done;
+            if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
+        });
+        for (std::size_t s = 1; s < spans.size(); ++s) {
+            if (!text[s].empty()) print_message(console, text[s]);
+            if (failure[s]) std::rethrow_exception(failure[s]);
+        }
+    } else {
+        // Few segments: one after the other, each one's families shared out.
+        for (std::size_t s = 1; s < spans.size(); ++s) {
+            show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
+            results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console, &team);
+        }
     }
     check_kept_groups(results, console);
 

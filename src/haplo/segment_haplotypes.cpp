@@ -1,5 +1,6 @@
 #include "haplo/segment_haplotypes.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -9,22 +10,38 @@
 namespace hapshare {
 
 std::vector<int> renumber_by_first_use(family_group_lists& groups) {
-    // A hash lookup finds the same first entry as a search from the front,
-    // since every value is listed once.
+    // A lookup finds the same first entry as a search from the front, since
+    // every value is listed once: a table when the values span a small range
+    // (a segment's codes, positions in a list), a hash otherwise.
+    int low = 0, high = -1;
+    long long members = 0;
+    for (const auto& family : groups)
+        for (const compatible_group& g : family)
+            for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
+                if (members++ == 0) low = high = member;
+                low = std::min(low, member);
+                high = std::max(high, member);
+            }
     std::vector<int> list;
-    std::unordered_map<int, int> position;
-    const auto number = [&](int& member) {
-        const auto [at, added] = position.try_emplace(member, static_cast<int>(list.size()) + 1);
-        if (added) list.push_back(member);
-        member = at->second;
+    const auto renumber = [&](auto&& position_of) {
+        for (auto& family : groups)
+            for (compatible_group& g : family)
+                for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
+                    int& at = position_of(*member);
+                    if (at == 0) {
+                        list.push_back(*member);
+                        at = static_cast<int>(list.size());
+                    }
+                    *member = at;
+                }
     };
-    for (auto& family : groups)
-        for (compatible_group& g : family) {
-            number(g.father_1);
-            number(g.father_2);
-            number(g.mother_1);
-            number(g.mother_2);
-        }
+    if (static_cast<long long>(high) - low < 4 * members + 1024) {
+        std::vector<int> position(static_cast<std::size_t>(static_cast<long long>(high) - low + 1), 0);
+        renumber([&](int member) -> int& { return position[static_cast<std::size_t>(member - low)]; });
+    } else {
+        std::unordered_map<int, int> position;
+        renumber([&](int member) -> int& { return position[member]; });
+    }
     return list;
 }
 

@@ -55,7 +55,7 @@ inline void pause() {
 
 // A stage runs its jobs back to back (an EM's iterations, say); waiting this
 // long before sleeping spares each job a wake-up.
-constexpr auto spin_time = std::chrono::microseconds(50);
+constexpr auto spin_time = std::chrono::microseconds(200);
 
 template <class Ready>
 void spin_until(Ready ready) {
@@ -68,22 +68,21 @@ void spin_until(Ready ready) {
 
 }  // namespace
 
-void work_team::take_indices(job& j, int worker) {
+void work_team::take_indices(int worker) {
     for (;;) {
-        const int index = j.next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= j.count) return;
-        if (index <= j.failed_index.load(std::memory_order_relaxed)) {  // else a lower index already failed
+        const int index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= count_) return;
+        if (index <= failed_index_.load(std::memory_order_relaxed)) {  // else a lower index already failed
             try {
-                j.function(j.context, index, worker);
+                function_(context_, index, worker);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                if (index < j.failed_index.load(std::memory_order_relaxed)) {
-                    j.failed_index.store(index, std::memory_order_relaxed);
-                    j.failure = std::current_exception();
+                if (index < failed_index_.load(std::memory_order_relaxed)) {
+                    failed_index_.store(index, std::memory_order_relaxed);
+                    failure_ = std::current_exception();
                 }
             }
         }
-        j.finished.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -91,19 +90,17 @@ void work_team::work(int worker) {
     std::uint64_t seen = 0;
     for (;;) {
         spin_until([&] { return generation_.load(std::memory_order_acquire) != seen || stopping_.load(); });
-        job* joined = nullptr;
-        {
+        if (generation_.load(std::memory_order_acquire) == seen && !stopping_.load()) {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++sleepers_;
             wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
-            if (stopping_) return;
-            seen = generation_.load();
-            joined = current_;
-            if (joined != nullptr) ++joined->helpers;
+            --sleepers_;
         }
-        if (joined == nullptr) continue;  // that job is over already
-        take_indices(*joined, worker);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (--joined->helpers == 0) finished_.notify_all();
+        if (stopping_.load()) return;
+        seen = generation_.load(std::memory_order_acquire);
+        inside_.fetch_add(1);
+        if (open_.load() == seen) take_indices(worker);
+        inside_.fetch_sub(1, std::memory_order_release);
     }
 }
 
@@ -113,23 +110,30 @@ void work_team::run_job(int count, job_function function, void* context) {
         for (int index = 0; index < count; ++index) function(context, index, 0);
         return;
     }
-    job j{function, context, count};
-    j.failed_index.store(count);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        current_ = &j;
-        generation_.fetch_add(1, std::memory_order_release);
+    function_ = function;
+    context_ = context;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    failed_index_.store(count, std::memory_order_relaxed);
+    failure_ = nullptr;
+    const std::uint64_t number = generation_.load(std::memory_order_relaxed) + 1;
+    open_.store(number);
+    generation_.store(number);
+    if (sleepers_.load() > 0) {
+        { const std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
-    take_indices(j, 0);
-    spin_until([&] { return j.finished.load(std::memory_order_acquire) == count; });
-    {
-        // Every index is handed out; wait for the helpers still running theirs.
-        std::unique_lock<std::mutex> lock(mutex_);
-        current_ = nullptr;
-        finished_.wait(lock, [&] { return j.helpers == 0; });
+    take_indices(0);
+    // Every index is handed out: close the job and wait for the helpers inside
+    // it to finish theirs.
+    open_.store(0);
+    spin_until([&] { return inside_.load(std::memory_order_acquire) == 0; });
+    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    if (failure_) {
+        std::exception_ptr failure = std::move(failure_);
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
     }
-    if (j.failure) std::rethrow_exception(j.failure);
 }
 
 }  // namespace hapshare

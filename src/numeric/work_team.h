@@ -65,29 +65,29 @@ public:
 
 private:
     using job_function = void (*)(void*, int, int);
-    // A job lives on the caller's stack while it runs; a helper joins it only
-    // while it is published, so one that wakes late finds nothing to do and
-    // the caller never waits for a thread that took no index.
-    struct job {
-        job_function function;
-        void* context;
-        int count;
-        alignas(64) std::atomic<int> next{0};  // next index to hand out, on a line of its own
-        std::atomic<int> finished{0};          // indices run or skipped
-        std::atomic<int> failed_index;         // lowest failing index so far; count when none
-        std::exception_ptr failure;            // its exception (under mutex_)
-        int helpers = 0;                       // helpers inside the job (under mutex_)
-    };
     void run_job(int count, job_function function, void* context);
     void work(int worker);
-    void take_indices(job& j, int worker);
+    void take_indices(int worker);
 
     std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    std::atomic<std::uint64_t> generation_{0};  // counts jobs published
+    std::mutex mutex_;  // for sleeping helpers and a failure's exception
+    std::condition_variable wake_;
+    std::atomic<std::uint64_t> generation_{0};  // the latest job's number; helpers watch it
     std::atomic<bool> stopping_{false};
-    job* current_ = nullptr;  // the published job (under mutex_)
+    std::atomic<int> sleepers_{0};  // helpers waiting on wake_
+
+    // The job in hand, written before it is opened. A helper counts itself in
+    // `inside_` and then checks that the job it saw is still open; the caller
+    // closes the job and waits until no helper is inside, so a helper that
+    // wakes late never touches a later job's fields or an ended one's.
+    job_function function_ = nullptr;
+    void* context_ = nullptr;
+    int count_ = 0;
+    std::atomic<std::uint64_t> open_{0};  // the job's number while it runs, 0 once closed
+    alignas(64) std::atomic<int> next_{0};  // next index to hand out, on a line of its own
+    std::atomic<int> inside_{0};
+    std::atomic<int> failed_index_{0};  // lowest failing index so far; count_ when none
+    std::exception_ptr failure_;        // its exception (under mutex_)
 };
 
 // One thread's scratch space, kept on cache lines of its own so that threads

@@ -20,6 +20,14 @@ int replicate_batch_size(int marker_count, int replicate_count) {
     return std::max(1, std::min(replicate_count, 16384 / std::max(1, marker_count)));
 }
 
+// Replicates per block of work: a whole batch on one thread; on several,
+// blocks small enough that every thread gets about four.
+int replicates_per_block(int batch_size, int replicate_count, int threads) {
+    if (threads <= 1) return batch_size;
+    const int share = (replicate_count + 4 * threads - 1) / (4 * threads);
+    return std::max(1, std::min(batch_size, share));
+}
+
 // Families whose signs a batch draws at a time: 96 bytes per replicate.
 constexpr int sign_block = 96;
 
@@ -42,11 +50,13 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
     a.padded_markers = (marker_count + 3) / 4 * 4;
     a.family_rows = matrix(1, family_count, 1, 4 * a.padded_markers);
     a.workers.resize(static_cast<std::size_t>(std::max(1, worker_count)));
+    // Every thread's scratch holds one block of replicates.
+    const int rows = replicates_per_block(a.batch_size, replicate_count, worker_count);
     for (replicate_scratch& w : a.workers) {
-        w.batch_sum = matrix(1, a.batch_size, 1, a.padded_markers);
-        w.batch_square_sum = matrix(1, a.batch_size, 1, a.padded_markers);
-        w.signs = index_matrix<unsigned char>(1, a.batch_size, 1, sign_block);
-        w.next_draw = index_vector<half_draw_cursor>(1, a.batch_size);
+        w.batch_sum = matrix(1, rows, 1, a.padded_markers);
+        w.batch_square_sum = matrix(1, rows, 1, a.padded_markers);
+        w.signs = index_matrix<unsigned char>(1, rows, 1, sign_block);
+        w.next_draw = index_vector<half_draw_cursor>(1, rows);
     }
     a.wide = processor_has_avx2();
     return a;
@@ -252,14 +262,6 @@ void sum_batch(int family_count, int marker_count, int first, int count, const h
     }
 }
 
-// Replicates per block of work: a whole batch on one thread; on several,
-// blocks small enough that every thread gets about four.
-int replicates_per_block(const permutation_arrays& arrays, int replicate_count, int threads) {
-    if (threads <= 1) return arrays.batch_size;
-    const int share = (replicate_count + 4 * threads - 1) / (4 * threads);
-    return std::max(1, std::min(arrays.batch_size, share));
-}
-
 }  // namespace
 
 void draw_replicates(const family_scores& scores, int family_count, int marker_count, int replicate_count,
@@ -273,7 +275,8 @@ void draw_replicates(const family_scores& scores, int family_count, int marker_c
     fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows);
     const half_draw_tables tables = make_half_draw_tables(random);
 
-    const int per_block = replicates_per_block(arrays, replicate_count, threads.size());
+    const int per_block = replicates_per_block(arrays.batch_size, replicate_count,
+                                               static_cast<int>(arrays.workers.size()));
     const int blocks = (replicate_count + per_block - 1) / per_block;
     std::atomic<long long> done{0};
     threads.run(blocks, [&](int block, int worker) {

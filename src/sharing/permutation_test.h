@@ -18,13 +18,13 @@ namespace hapshare {
 // otherwise sum / sqrt(F * sum of squares). Lies in [-1, 1].
 double standardised_sum(double score_sum, double score_square_sum, int family_count);
 
-// One thread's batch: its replicates' sums and the signs of a block of
-// families.
+// One thread's block of replicates: their sums and the signs of a block of
+// families. A block is a whole batch on one thread and smaller on several.
 struct replicate_scratch {
-    matrix batch_sum;                   // [1..batch_size][1..P]
-    matrix batch_square_sum;            // [1..batch_size][1..P]
-    index_matrix<unsigned char> signs;  // [1..batch_size][1..sign_block]: v of a family block
-    index_vector<half_draw_cursor> next_draw;  // [1..batch_size]: the replicate's next draw
+    matrix batch_sum;                          // [1..block][1..P]
+    matrix batch_square_sum;                   // [1..block][1..P]
+    index_matrix<unsigned char> signs;         // [1..block][1..sign_block]: v of a family block
+    index_vector<half_draw_cursor> next_draw;  // [1..block]: the replicate's next draw
 };
 
 // Working arrays of the statistic and the replicates.
