@@ -8,6 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "numeric/run_stop.h"
+
 namespace hapshare::testing {
 
 temp_dir::temp_dir() {
@@ -24,6 +28,16 @@ temp_dir::~temp_dir() {
 void temp_dir::write(const std::string& name, const std::string& contents) const {
     std::ofstream out(path_ / name, std::ios::binary);
     out << contents;
+}
+
+std::string stop_text(const std::function<void()>& body, int status) {
+    try {
+        body();
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.status, status);
+        return stop.text;
+    }
+    return "no stop";
 }
 
 std::string temp_dir::read(const std::string& name) const { return read_file(path_ / name); }
@@ -53,6 +67,17 @@ run_result run_program(const std::filesystem::path& dir) { return run_program(di
 
 run_result run_program(const std::filesystem::path& dir, const std::string& binary) {
     return run_shell(dir, "'" + binary + "' </dev/null");
+}
+
+run_result run_program(const std::filesystem::path& dir, const std::string& binary,
+                       const std::vector<std::string>& args) {
+    std::string command = "'" + binary + "'";
+    for (const std::string& arg : args) {
+        command += " '";
+        for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    return run_shell(dir, command + " </dev/null");
 }
 
 run_result run_shell(const std::filesystem::path& dir, const std::string& command) {

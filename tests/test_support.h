@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: temporary run directories and running the real program.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct run_result {
 // Runs the hapshare binary (or `binary`) in `dir` with standard input at its end.
 run_result run_program(const std::filesystem::path& dir);
 run_result run_program(const std::filesystem::path& dir, const std::string& binary);
+// The same with arguments (each passed as one word).
+run_result run_program(const std::filesystem::path& dir, const std::string& binary,
+                       const std::vector<std::string>& args);
 
 // Runs the shell command `command` in `dir` (standard input as the command
 // sets it, else inherited), capturing its standard output and error.
@@ -52,6 +56,10 @@ void in_directory(const std::filesystem::path& dir, Body body) {
 }
 
 std::string read_file(const std::filesystem::path& path);
+
+// The text of the run_stop that `body` ends with, checking its exit status;
+// "no stop" when it ends normally.
+std::string stop_text(const std::function<void()>& body, int status = 1);
 
 // `lines` (line 1 first) with edits applied: line number -> new text, which
 // may lie past the end; the text "<cut>" ends the file before that line.

@@ -12,12 +12,29 @@ std::string results_table_path(const std::string& output_file) {
 
 double two_sided_pvalue(double upper, double lower) { return std::min(1.0, 2 * std::min(upper, lower)); }
 
+std::string pvalue_text(double p) {
+    char text[320];  // room for any double
+    std::snprintf(text, sizeof text, "%f", p);
+    return text;
+}
+
+std::string pvalue_fields(double upper, double lower, double two_sided) {
+    std::string text;
+    for (const double p : {upper, lower, two_sided}) text.append("\t").append(pvalue_text(p));
+    return text;
+}
+
+std::string statistic_text(double statistic) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", statistic);
+    return text;
+}
+
 namespace {
 
-std::string pvalue_fields(double upper, double lower) {
-    char text[96];
-    std::snprintf(text, sizeof text, "\t%f\t%f\t%f\n", upper, lower, two_sided_pvalue(upper, lower));
-    return text;
+// The p-value fields that end a row of the table, and its newline.
+std::string row_end(double upper, double lower) {
+    return pvalue_fields(upper, lower, two_sided_pvalue(upper, lower)) + "\n";
 }
 
 }  // namespace
@@ -26,12 +43,10 @@ std::string results_table_text(const run_parameters& params, ranged_view<const d
                                double overall_upper, const lower_tail& lower) {
     std::string text = std::string(results_table_header) + "\n";
     for (int i = 1; i <= params.marker_count; ++i) {
-        char statistic[40];
-        std::snprintf(statistic, sizeof statistic, "%.17g", lower.statistic[i]);
-        text += std::to_string(i) + "\t" + params.position_text[static_cast<std::size_t>(i - 1)] + "\t" + statistic +
-                pvalue_fields(upper_pvalue[i], lower.marker_pvalue[i]);
+        text += std::to_string(i) + "\t" + params.position_text[static_cast<std::size_t>(i - 1)] + "\t" +
+                statistic_text(lower.statistic[i]) + row_end(upper_pvalue[i], lower.marker_pvalue[i]);
     }
-    return text + "overall\t\t" + pvalue_fields(overall_upper, lower.overall_pvalue);
+    return text + "overall\t\t" + row_end(overall_upper, lower.overall_pvalue);
 }
 
 }  // namespace hapshare

@@ -21,6 +21,13 @@ inline constexpr std::string_view results_table_header = "marker\tposition\tstat
 // min(1, 2 * min(upper, lower)): the tail that lies further out, doubled.
 double two_sided_pvalue(double upper, double lower);
 
+// A p-value as the program prints it: "%f", six decimals.
+std::string pvalue_text(double p);
+// A row's three p-value fields, each a tab and "%f": "\t0.015000\t0.985000\t0.030000".
+std::string pvalue_fields(double upper, double lower, double two_sided);
+// A statistic as the table prints it: "%.17g", which reads back as the same double.
+std::string statistic_text(double statistic);
+
 // The header "marker position statistic p_upper p_lower p_two_sided", then
 // marker i's row: i, its position as written in `parameters`, the observed
 // statistic ("%.17g", so it reads back as the same double) and the p-values

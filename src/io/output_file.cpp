@@ -18,6 +18,18 @@ void cannot_write(const std::string& shown, int error) {
     stop_run("can't write the file " + shown + ": " + std::strerror(error) + "\n", 1);
 }
 
+namespace {
+
+// mkstemp fills in the Xs.
+const std::string temporary_suffix = ".XXXXXX";
+
+}  // namespace
+
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+    return entry.size() == 1 + name.size() + temporary_suffix.size() && entry[0] == '.' &&
+           entry.compare(1, name.size(), name) == 0 && entry[1 + name.size()] == '.';
+}
+
 output_file::output_file(std::string path, std::string shown)
     : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
     std::error_code ignored;
@@ -25,7 +37,7 @@ output_file::output_file(std::string path, std::string shown)
     const std::filesystem::path target(path_);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string name(1, '.');
-    name.append(target.filename().string()).append(".XXXXXX");
+    name.append(target.filename().string()).append(temporary_suffix);
     std::string pattern = (directory / name).string();
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) cannot_write(shown_, errno);

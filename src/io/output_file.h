@@ -39,6 +39,11 @@ private:
 // all of it is written.
 void write_file(const std::string& path, const std::string& text);
 
+// Whether the directory entry `entry` is the temporary file an output_file
+// for the file `name` (in the same directory) writes first: what a stopped
+// run may leave behind.
+bool is_temporary_of(const std::string& entry, const std::string& name);
+
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);
 

@@ -11,17 +11,9 @@
 namespace hapshare {
 namespace {
 
+using testing::stop_text;
 using testing::temp_dir;
 
-std::string stop_text(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.status, 1);
-        return stop.text;
-    }
-    return "no stop";
-}
 
 TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
     temp_dir dir;
@@ -31,6 +23,13 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
         output_file out(path);
         std::fputs("new\n", out.stream());
         EXPECT_EQ(dir.read("out.txt"), "old\n");  // not yet
+        int temporaries = 0;  // the temporary file is known for what it is
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            temporaries += is_temporary_of(name, "out.txt");
+            EXPECT_FALSE(is_temporary_of(name, "out.tx"));
+        }
+        EXPECT_EQ(temporaries, 1);
     }  // abandoned: the old file stays and no temporary is left
     EXPECT_EQ(dir.read("out.txt"), "old\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "plot/plot_command.h"
 #include "plot_fixture.h"
+#include "scan_fixture.h"
 
 namespace hapshare::plot {
 namespace {
@@ -51,15 +54,12 @@ std::pair<std::uint32_t, std::uint32_t> svg_size(const std::string& svg) {
     return {number_after(" width=\""), number_after(" height=\"")};
 }
 
-TEST(PlotRendering, BothChartsRenderToNonTrivialImages) {
+// Renders each chart of `dir` and checks that the image has the SVG's size
+// and holds far more than a blank page of that size.
+void expect_rendered(const temp_dir& dir, const std::vector<std::string>& charts) {
     ASSERT_EQ(std::system("command -v rsvg-convert >/dev/null 2>&1"), 0)
         << "rsvg-convert is missing (scripts/setup.sh installs librsvg2-bin)";
-    temp_dir dir;
-    testing::write_fixture(dir);
-    std::ostringstream out, err;
-    ASSERT_EQ(run_plot_command({dir.path().string()}, out, err), 0) << err.str();
-
-    for (const char* chart : {"results.pvalues.svg", "results.haplotypes.svg"}) {
+    for (const std::string& chart : charts) {
         SCOPED_TRACE(chart);
         const std::string svg = dir.read(chart);
         const auto [width, height] = svg_size(svg);
@@ -74,6 +74,23 @@ TEST(PlotRendering, BothChartsRenderToNonTrivialImages) {
         EXPECT_EQ(image.height, height);
         EXPECT_GT(image.bytes, 5 * blank.bytes);
     }
+}
+
+TEST(PlotRendering, BothChartsRenderToNonTrivialImages) {
+    temp_dir dir;
+    testing::write_fixture(dir);
+    std::ostringstream out, err;
+    ASSERT_EQ(run_plot_command({dir.path().string()}, out, err), 0) << err.str();
+    expect_rendered(dir, {"results.pvalues.svg", "results.haplotypes.svg"});
+}
+
+TEST(PlotRendering, ScanChartsRenderToNonTrivialImages) {
+    temp_dir dir;
+    dir.write("markers.tsv", scan::testing::example_markers_text);
+    dir.write("windows.tsv", scan::testing::example_windows_text);
+    std::ostringstream out, err;
+    ASSERT_EQ(run_plot_command({"--scan", dir.path().string()}, out, err), 0) << err.str();
+    expect_rendered(dir, {"scan.svg", "scan.qq.svg"});
 }
 
 }  // namespace

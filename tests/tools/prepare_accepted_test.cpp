@@ -81,20 +81,20 @@ TEST(PrepareAccepted, HapshareReadsTheVcfRun) {
     EXPECT_EQ(r.params.analysis_mode, 1);
     EXPECT_EQ(r.params.trait_mode, 1);
     ASSERT_EQ(r.params.marker_count, 3);
-    EXPECT_EQ(r.params.allele_count[2], 3);
+    EXPECT_EQ(r.params.allele_count[2], 2);  // T, carried only by a sample outside the .fam, gets no code
     EXPECT_EQ(r.params.allele_count[3], 4);
     const family_store& s = r.store;
     ASSERT_EQ(s.family_count, 2);
     EXPECT_EQ(s.child_count[2], 1);
-    EXPECT_EQ(s.child_a[2][1][3], -1);  // wc: 2|. at rsC
-    EXPECT_EQ(s.child_b[2][1][3], 2);
+    EXPECT_EQ(s.child_a[2][1][3], -1);  // wc: 2|. at rsC, C the rarest of its four alleles
+    EXPECT_EQ(s.child_b[2][1][3], 3);
     EXPECT_EQ(s.trait[2][1], 2);
 
     const auto markers = plot::parse_marker_file("alleles.tsv", dir.read("run/alleles.tsv"));
     ASSERT_EQ(markers.size(), 3u);
     EXPECT_EQ(markers[1].name, "chr2:800");
     EXPECT_EQ(markers[1].position_bp, 800);
-    EXPECT_EQ(markers[2].allele_name, (std::vector<std::string>{"G", "A", "C", "T"}));
+    EXPECT_EQ(markers[2].allele_name, (std::vector<std::string>{"A", "G", "T", "C"}));  // 4, 2, 2, 1 copies
 }
 
 }  // namespace

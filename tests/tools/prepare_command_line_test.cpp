@@ -2,9 +2,11 @@
 // end up in `parameters`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "test_support.h"
 #include "tools/prepare_support.h"
 
@@ -25,6 +27,13 @@ TEST(PrepareCommandLine, HelpNamesTheInputsAndEndsWell) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
+TEST(PrepareCommandLine, VersionIsTheProjectsOne) {
+    temp_dir dir;
+    const auto r = run_prepare_in(dir.path(), {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "hapshare-prepare " + std::string(program_version) + "\n");
+}
+
 // Usage errors are CLI11's: a message on standard error and status 2.
 TEST(PrepareCommandLine, UsageErrorsEndWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
@@ -38,6 +47,8 @@ TEST(PrepareCommandLine, UsageErrorsEndWithStatusTwo) {
         {"--file", "x", "--out", "run", "--pheno-name", "h"},
         {"--file", "x", "--out", "run", "--replicates", "many"},
         {"--file", "x", "--out", "run", "--bogus"},
+        {"--file", "x", "--out", "run", "--mendel-errors", "ignore"},
+        {"--file", "x", "--out", "run", "--vcf-ids", "iid"},  // --vcf-ids needs --vcf
     };
     for (const auto& args : cases) {
         temp_dir dir;
@@ -103,7 +114,61 @@ TEST(PrepareCommandLine, OptionsReachTheirParameterLines) {
     EXPECT_EQ(lines[22 - 1], "1");
     EXPECT_EQ(lines[24 - 1], "0.01");
     EXPECT_TRUE(dir.exists("run/fam.txt"));
-    EXPECT_NE(r.out.find("to run (parameters, fam.txt, alleles.tsv, families.tsv)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("to run (parameters, fam.txt, alleles.tsv, families.tsv, prepare.log)\n"), std::string::npos);
+}
+
+// prepare.log holds the version, the command line, the working directory,
+// the whole report and the files written. A directory holding only such files
+// is written again; one holding anything else is refused unless --force is
+// given, and what is not prepare's is never touched.
+TEST(PrepareCommandLine, RunDirectoryHoldsOnlyWhatPrepareWrote) {
+    temp_dir dir;
+    copy_fixture(dir, "trio.ped");
+    copy_fixture(dir, "trio.map");
+    const auto first = run_prepare_in(dir.path(), {"--file", "trio", "--out", "run"});
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(dir.read("run/prepare.log"), "hapshare-prepare " + std::string(program_version) +
+                                               "\ncommand: hapshare-prepare --file trio --out run\n"
+                                               "working directory: " +
+                                               dir.path().string() + "\n" + first.out +
+                                               "files: prepare.log parameters pedigree.txt alleles.tsv families.tsv\n");
+    dir.write("run/.parameters.a1B2c3", "");  // left by a run that was stopped
+    const auto again = run_prepare_in(dir.path(), {"--file", "trio", "--out", "run", "--pedigree-file", "fam.txt"});
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(dir.read("run/prepare.log").find("\nfiles: prepare.log parameters pedigree.txt alleles.tsv "
+                                               "families.tsv fam.txt\n"),
+              std::string::npos);
+    const std::string parameters = dir.read("run/parameters");
+
+    dir.write("run/results.txt", "hapshare's report\n");
+    const std::string refusal =
+        "hapshare-prepare: the directory run holds 1 file hapshare-prepare did not write (results.txt); choose a "
+        "new directory with --out, or give --force to write there anyway\n";
+    const auto refused = run_prepare_in(dir.path(), {"--file", "trio", "--out", "run", "--replicates", "7"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, refusal);
+    EXPECT_EQ(dir.read("run/parameters"), parameters);
+
+    const auto forced = run_prepare_in(dir.path(), {"--file", "trio", "--out", "run", "--replicates", "7", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.out;
+    EXPECT_NE(forced.out.find("\nwrote into run, which also holds 1 file hapshare-prepare did not write (--force): "
+                              "results.txt\n"),
+              std::string::npos)
+        << forced.out;
+    EXPECT_NE(dir.read("run/parameters").find("replicates\n7\n"), std::string::npos);
+    EXPECT_EQ(dir.read("run/results.txt"), "hapshare's report\n");
+
+    // A run directory written by hand, and one with a directory inside.
+    std::filesystem::create_directories(dir.path() / "hand");
+    dir.write("hand/parameters", parameters);
+    std::filesystem::create_directories(dir.path() / "nested/sub");
+    for (const std::string out : {"hand", "nested"}) {
+        const auto r = run_prepare_in(dir.path(), {"--file", "trio", "--out", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "hapshare-prepare: the directory " + out + " holds 1 file hapshare-prepare did not write (" +
+                             (out == "hand" ? "parameters" : "sub") +
+                             "); choose a new directory with --out, or give --force to write there anyway\n");
+    }
 }
 
 }  // namespace

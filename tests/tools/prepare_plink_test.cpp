@@ -31,7 +31,8 @@ const char* const trio_report =
     "another): FB/p1\n"
     "put the markers in position order (the input lists them out of order)\n"
     "dropped 1 marker at which no written person is typed: rs5\n"
-    "wrote 3 families, 5 children and 4 markers to run (parameters, pedigree.txt, alleles.tsv, families.tsv)\n";
+    "wrote 3 families, 5 children and 4 markers to run (parameters, pedigree.txt, alleles.tsv, families.tsv, "
+    "prepare.log)\n";
 
 const char* const trio_parameters =
     "hapshare parameters, written by hapshare-prepare\n"
@@ -59,12 +60,13 @@ const char* const trio_parameters =
     "frequency cut-off for rare haplotypes\n"
     "0.05\n";
 
-// Codes in byte order of the letters: rs1 A=0 G=1, rs2 1=0 2=1, rs3 C=0 T=1,
-// rs4 T=0; pairs smaller code first; traits as the input wrote them.
+// Codes by descending count over the 11 written lines: rs1 A=0 (13) G=1 (9),
+// rs2 1=0 2=1, rs3 C=0 T=1, rs4 T=0; pairs smaller code first; traits in
+// their shortest text (1.0 is 1).
 const char* const trio_pedigree =
     "family person father mother trait, then two allele codes per marker (letters in alleles.tsv)\n"
     "1 1 0 0 nan 0 0 0 0 0 1 0 0\n"      // f1 (trait -9)
-    "1 2 0 0 1.0 1 1 1 1 0 0 0 0\n"      // m1
+    "1 2 0 0 1 1 1 1 1 0 0 0 0\n"        // m1
     "1 3 1 2 2.5 0 1 0 1 0 0 0 0\n"      // c1
     "1 4 1 2 3.25 0 1 0 1 0 1 0 0\n"     // c3 (rs3 written "T C")
     "2 5 0 0 0.5 0 1 0 0 0 0 0 0\n"      // g1
@@ -72,7 +74,7 @@ const char* const trio_pedigree =
     "2 7 5 6 1.5 0 0 0 0 0 0 0 0\n"      // p1 as a child
     "3 8 0 0 1.5 0 0 0 0 0 0 0 0\n"      // p1 as a father
     "3 9 0 0 nan 1 1 1 1 0 1 0 0\n"      // p2
-    "3 10 8 9 4.0 0 1 0 1 0 1 0 0\n"     // k1
+    "3 10 8 9 4 0 1 0 1 0 1 0 0\n"       // k1
     "3 11 8 9 -1.5 0 1 0 1 0 0 0 0\n";   // k2
 
 const char* const trio_alleles =

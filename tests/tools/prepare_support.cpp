@@ -1,5 +1,7 @@
 #include "tools/prepare_support.h"
 
+#include <htslib/vcf.h>
+
 #include <sstream>
 
 #include "prepare/command_line.h"
@@ -31,5 +33,20 @@ std::string run_files(const std::filesystem::path& run_dir, const std::string& p
 }
 
 std::string without_first_line(const std::string& report) { return report.substr(report.find('\n') + 1); }
+
+bool rewrite_vcf(const std::filesystem::path& from, const std::filesystem::path& to, const char* mode) {
+    htsFile* in = bcf_open(from.c_str(), "r");
+    if (!in) return false;
+    bcf_hdr_t* header = bcf_hdr_read(in);
+    htsFile* out = bcf_open(to.c_str(), mode);
+    bool ok = header && out && bcf_hdr_write(out, header) == 0;
+    bcf1_t* record = bcf_init();
+    while (ok && bcf_read(in, header, record) == 0) ok = bcf_write(out, header, record) == 0;
+    bcf_destroy(record);
+    if (header) bcf_hdr_destroy(header);
+    if (out) ok = hts_close(out) == 0 && ok;
+    hts_close(in);
+    return ok;
+}
 
 }  // namespace hapshare::prepare::testing

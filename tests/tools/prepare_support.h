@@ -25,4 +25,8 @@ std::string run_files(const std::filesystem::path& run_dir, const std::string& p
 // The report without its first line (the one naming the input files).
 std::string without_first_line(const std::string& report);
 
+// Rewrites a VCF through htslib in another format ("wb" BCF, "wz" bgzipped
+// VCF); true when it worked.
+bool rewrite_vcf(const std::filesystem::path& from, const std::filesystem::path& to, const char* mode);
+
 }  // namespace hapshare::prepare::testing

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,13 +33,24 @@ const haplotype_panel& bundled_panel() {
     return panel;
 }
 
+// A panel read once per test program.
+const haplotype_panel& panel_at(const std::string& path) {
+    static std::map<std::string, haplotype_panel> panels;
+    auto it = panels.find(path);
+    if (it == panels.end()) it = panels.emplace(path, read_panel(path)).first;
+    return it->second;
+}
+
+const haplotype_panel& large_panel() { return panel_at(bundled_panel_path("chr20-3mb")); }
+
 // Generates into `dir` as the program does for these options.
 simulated_dataset generate(const std::filesystem::path& dir, std::vector<std::string> words) {
     words.insert(words.end(), {"--out", dir.string()});
-    const simulate_options options = parse_options(words);
-    check_window(options, static_cast<int>(bundled_panel().snps.size()));
-    simulated_dataset data = simulate_families(options, bundled_panel());
-    write_run_directory(options, bundled_panel(), data);
+    const simulate_options given = parse_options(words);
+    const haplotype_panel& panel = given.panel == default_panel_path() ? bundled_panel() : panel_at(given.panel);
+    const simulate_options options = fit_to_panel(given, static_cast<int>(panel.snps.size()));
+    simulated_dataset data = simulate_families(options, panel);
+    write_run_directory(options, panel, data);
     return data;
 }
 
@@ -74,6 +86,15 @@ std::string stop_text(const std::vector<std::string>& words) {
         return stop.text;
     }
     return "(accepted)";
+}
+
+// Generating with `words` stops as a usage fault (status 2) with `message`,
+// before any file is written.
+void expect_generation_stops(const std::vector<std::string>& words, const std::string& message) {
+    temp_dir dir;
+    EXPECT_EQ(hapshare::testing::stop_text([&] { generate(dir.path(), words); }, 2),
+              "hapshare-simulate: " + message + " (see --help)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
 }
 
 TEST(Simulate, SameSeedGivesTheSameFilesAndStreamsStayApart) {
@@ -375,17 +396,167 @@ TEST(Simulate, EffectMinFrequencyChoosesACommonEffectSnpReproducibly) {
          "--start 1 puts the effect marker on panel SNP 3, whose ALT frequency 0.15 lies outside [0.3, 0.7] "
          "(--effect-min-frequency)"},
     };
-    for (const auto& [words, message] : faults) {
-        temp_dir dir;
-        try {
-            generate(dir.path(), words);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const run_stop& stop) {
-            EXPECT_EQ(stop.status, 2);
-            EXPECT_EQ(stop.text, "hapshare-simulate: " + message + " (see --help)\n");
+    for (const auto& [words, message] : faults) expect_generation_stops(words, message);
+}
+
+// The options for scans of many windows: the large panel, markers spread at a
+// step or taken whole, crossovers along the map and an effect marker chosen
+// by the seed. Each run is the same twice and again from run-info.txt's
+// command, and the program's readers take it.
+TEST(SimulateScale, LargePanelRunsAreReproducibleAndFitTheirOptions) {
+    struct scan_case {
+        std::vector<std::string> words;
+        int markers;     // written
+        int first_snp;   // 1-based; 0: chosen by the seed
+        int step;
+    };
+    const std::vector<scan_case> cases = {
+        {{"--markers", "300", "--recombination", "map", "--effect-marker", "random", "--hide-effect-marker", "--effect",
+          "0.4", "--effect-min-frequency", "0.1", "--missing", "0.02"},
+         299, 0, 1},
+        {{"--markers", "all", "--snp-step", "20", "--recombination", "map", "--effect-marker", "random", "--effect",
+          "-0.3"},
+         337, 1, 20},
+        {{"--markers", "all", "--start", "6700", "--recombination", "0.01", "--founders", "people"}, 23, 6700, 1},
+        {{"--markers", "40", "--start", "2001", "--snp-step", "3", "--effect-marker", "12", "--effect", "1"},
+         40, 2001, 3},
+    };
+    for (const scan_case& c : cases) {
+        std::vector<std::string> words = {"--bundled-panel", "chr20-3mb", "--seed", "21", "--families", "12"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(c.words[0] + " " + c.words[1] + " " + c.words[2] + " " + c.words[3]);
+        temp_dir one, two, again;
+        const simulated_dataset data = generate(one.path(), words);
+        generate(two.path(), words);
+        generate(again.path(), recorded_command(one.read("run-info.txt")));
+        for (const std::string& name : run_files) EXPECT_EQ(one.read(name), two.read(name)) << name;
+        for (const char* name : {"parameters", "families.txt", "plink.ped", "plink.map"})
+            EXPECT_EQ(one.read(name), again.read(name)) << name;
+
+        EXPECT_EQ(data.marker_count, c.markers);
+        if (c.first_snp > 0) {
+            EXPECT_EQ(data.first_snp + 1, c.first_snp);
         }
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "parameters"));
+        const run_parameters p = read_back(one.path()).params;
+        ASSERT_EQ(p.marker_count, c.markers);
+        const std::vector<int>& snps = data.simulated_snps;
+        for (std::size_t k = 0; k < snps.size(); ++k) EXPECT_EQ(snps[k], data.first_snp + c.step * static_cast<int>(k));
+        for (int j = 1; j <= p.marker_count; ++j) {
+            const long long bp = large_panel().snps[static_cast<std::size_t>(data.marker_snps[j - 1])].base_pair;
+            EXPECT_EQ(p.position[j], static_cast<double>(bp) / 100000) << "marker " << j;
+        }
+        EXPECT_NE(one.read("run-info.txt").find("panel: panel_chr20_3mb.txt, 600 haplotypes at 6722 SNPs\n"),
+                  std::string::npos);
     }
+}
+
+// The seed's effect marker lies among the markers that may carry it: common
+// enough, and between two written markers when hidden. It varies with the
+// seed and leaves every other draw as a fixed effect marker makes it.
+TEST(SimulateScale, RandomEffectMarkerIsAnEligibleMarkerOfTheWindow) {
+    std::set<int> chosen;
+    for (const std::string seed : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        SCOPED_TRACE("seed " + seed);
+        const std::vector<std::string> words = {"--bundled-panel", "chr20-3mb", "--seed",  seed,  "--families", "5",
+                                                "--markers",       "30",        "--start", "101", "--effect",   "0.5"};
+        std::vector<std::string> random = words;
+        random.insert(random.end(), {"--effect-marker", "random", "--hide-effect-marker", "--effect-min-frequency",
+                                     "0.2"});
+        temp_dir dir, fixed;
+        const simulated_dataset data = generate(dir.path(), random);
+        ASSERT_GE(data.effect_marker, 2);
+        ASSERT_LE(data.effect_marker, 29);
+        EXPECT_EQ(data.effect_snp, 100 + data.effect_marker - 1);
+        const double f = alt_frequency(large_panel(), data.effect_snp);
+        EXPECT_GE(f, 0.2);
+        EXPECT_LE(f, 0.8);
+        chosen.insert(data.effect_marker);
+        EXPECT_NE(dir.read("run-info.txt").find("effect marker: " + std::to_string(data.effect_marker) +
+                                                " of the window, chosen by the seed among "),
+                  std::string::npos);
+        random = words;
+        random.insert(random.end(), {"--effect-marker", std::to_string(data.effect_marker), "--hide-effect-marker"});
+        generate(fixed.path(), random);
+        for (const char* name : {"parameters", "families.txt", "plink.ped", "plink.map"})
+            EXPECT_EQ(dir.read(name), fixed.read(name)) << name;
+    }
+    EXPECT_GT(chosen.size(), 3u);
+}
+
+// Recombinant children over a map distance of d Morgans: Haldane's
+// (1 - exp(-2d)) / 2, and two intervals recombine independently (no
+// interference). 100,000 meioses from fixed seeds, each rate within four
+// standard errors.
+TEST(SimulateRecombination, MapCrossoversComeAtHaldanesRate) {
+    const std::vector<int> snps = {0, 37, 38, 1000, 3000, 6721};  // SNPs 38 and 39 share their cM
+    const std::vector<double> morgans = morgan_positions(large_panel(), snps);
+    const allele_row a(snps.size(), 0), b(snps.size(), 1);
+    random_stream start = make_stream(5, stream_kind::pedigree), crossover = make_stream(5, stream_kind::crossover);
+    constexpr int meioses = 100000;
+    std::vector<int> recombinant(snps.size(), 0);  // between SNP 0 and SNP k
+    int both = 0, started_on_a = 0;                // recombinant in 0..3 and in 3..5
+    for (int n = 0; n < meioses; ++n) {
+        const allele_row child = transmit_along_map(start, crossover, a, b, morgans);
+        for (std::size_t k = 1; k < snps.size(); ++k) recombinant[k] += child[k] != child[0];
+        both += child[3] != child[0] && child[5] != child[3];
+        started_on_a += child[0] == 0;
+        EXPECT_EQ(child[1], child[2]) << "a crossover between SNPs at the same map position";
+    }
+    const auto haldane = [](double d) { return (1 - std::exp(-2 * d)) / 2; };
+    const auto within = [](double observed_count, double p) {
+        const double sd = std::sqrt(p * (1 - p) / meioses);
+        return std::fabs(observed_count / meioses - p) <= 4 * sd;
+    };
+    for (std::size_t k = 1; k < snps.size(); ++k) {
+        const double r = haldane(morgans[k] - morgans[0]);
+        EXPECT_TRUE(within(recombinant[k], r))
+            << "SNP " << snps[k] + 1 << ": " << recombinant[k] << " recombinants of " << meioses << ", expected "
+            << r * meioses;
+    }
+    EXPECT_GT(recombinant[5], 5000);  // 6.6 cM: about 6,200 recombinants
+    const double r1 = haldane(morgans[3] - morgans[0]), r2 = haldane(morgans[5] - morgans[3]);
+    EXPECT_TRUE(within(both, r1 * r2)) << both << " double recombinants, expected " << r1 * r2 * meioses;
+    EXPECT_TRUE(within(started_on_a, 0.5)) << started_on_a;
+}
+
+// Under --recombination map the crossovers draw from a stream of their own:
+// the founders and every trait are those of a run without recombination, and
+// the children differ from them only where a crossover fell.
+TEST(SimulateRecombination, MapCrossoversLeaveTheOtherDrawsAlone) {
+    const std::vector<std::string> words = {"--bundled-panel", "chr20-3mb", "--seed", "8", "--families", "300",
+                                            "--markers", "all", "--snp-step", "50", "--noise-sd", "1"};
+    std::vector<std::string> map_words = words;
+    map_words.insert(map_words.end(), {"--recombination", "map"});
+    temp_dir plain_dir, map_dir;
+    const simulated_dataset plain = generate(plain_dir.path(), words), mapped = generate(map_dir.path(), map_words);
+    int meioses = 0, recombinants = 0;
+    for (std::size_t f = 0; f < plain.families.size(); ++f) {
+        const auto& p = plain.families[f].persons;
+        const auto& q = mapped.families[f].persons;
+        ASSERT_EQ(p.size(), q.size());
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            EXPECT_EQ(p[k].trait, q[k].trait);
+            if (k < 2) {
+                EXPECT_EQ(p[k].allele_a, q[k].allele_a);
+                EXPECT_EQ(p[k].allele_b, q[k].allele_b);
+                continue;
+            }
+            // Marker 1 comes from the parent's haplotype drawn first, in both runs.
+            EXPECT_EQ(p[k].allele_a[0], q[k].allele_a[0]);
+            EXPECT_EQ(p[k].allele_b[0], q[k].allele_b[0]);
+            meioses += 2;
+            recombinants += (p[k].allele_a != q[k].allele_a) + (p[k].allele_b != q[k].allele_b);
+        }
+    }
+    // 6.6 cM from the first marker to the last: about 6% of meioses cross
+    // over, and most crossovers change an allele at a later marker.
+    EXPECT_GT(recombinants, 0.02 * meioses) << recombinants << " of " << meioses;
+    EXPECT_LT(recombinants, 0.07 * meioses) << recombinants << " of " << meioses;
+    EXPECT_NE(map_dir.read("run-info.txt")
+                  .find("recombination: crossovers along the panel's genetic map by Haldane's model (one per Morgan "
+                        "on average), 6.6447 cM from the first simulated SNP to the last\n"),
+              std::string::npos)
+        << map_dir.read("run-info.txt");
 }
 
 TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
@@ -419,6 +590,17 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
          "--effect-min-frequency must lie between 0 and 0.5, found 0.6"},
         {{"--out", "d", "--families", "20000000", "--children", "1..9", "--markers", "10"},
          "--families 20000000 of up to 9 children at 10 markers make more than 2147483647 genotypes"},
+        {{"--out", "d", "--markers", "every"}, "--markers takes an integer, found \"every\""},
+        {{"--out", "d", "--snp-step", "0"}, "--snp-step must be at least 1, found 0"},
+        {{"--out", "d", "--recombination", "haldane"}, "--recombination takes a finite number, found \"haldane\""},
+        {{"--out", "d", "--effect-marker", "any"}, "--effect-marker takes an integer, found \"any\""},
+        {{"--out", "d", "--bundled-panel", "chr21"}, "--bundled-panel takes chr20 or chr20-3mb, found \"chr21\""},
+        {{"--out", "d", "--panel", "p.txt", "--bundled-panel", "chr20-3mb"},
+         "--panel and --bundled-panel both choose the panel; give one"},
+        {{"--out", "d", "--markers", "2", "--effect-marker", "random", "--hide-effect-marker"},
+         "--effect-marker random with --hide-effect-marker needs at least 3 markers, so that the effect lies between "
+         "two written ones"},
+        {{"--out", "d", "--markers", "all", "--hide-effect-marker"}, "--hide-effect-marker needs --effect-marker"},
     };
     for (const auto& [words, message] : cases) EXPECT_EQ(stop_text(words), "hapshare-simulate: " + message + see);
 
@@ -435,6 +617,26 @@ TEST(SimulateOptions, RejectsWhatCannotMakeARun) {
         window.marker_count = markers;
         EXPECT_THROW(check_window(window, 299), run_stop);
     }
+
+    // The faults that need the panel's size, and those of the seed's choices.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> panel_cases = {
+        {{"--markers", "200", "--snp-step", "2"}, "--markers 200 at --snp-step 2 span 399 SNPs, more than the "
+                                                  "panel's 299 SNPs"},
+        {{"--markers", "100", "--start", "102", "--snp-step", "2"},
+         "--start 102 with 100 markers at --snp-step 2 runs past the panel's 299 SNPs"},
+        {{"--markers", "300"}, "--markers 300 exceeds the panel's 299 SNPs"},
+        {{"--markers", "all", "--start", "300"}, "--start 300 lies beyond the panel's 299 SNPs"},
+        {{"--markers", "all", "--effect-marker", "300"}, "--effect-marker 300 lies beyond the 299 markers"},
+        {{"--markers", "all", "--snp-step", "150", "--effect-marker", "random", "--hide-effect-marker"},
+         "--effect-marker random with --hide-effect-marker needs at least 3 markers, so that the effect lies between "
+         "two written ones"},
+        {{"--effect-marker", "random", "--effect-min-frequency", "0.5"},
+         "no window of 12 panel SNPs has one of its markers 1 to 12 at an ALT frequency within [0.5, 0.5]"},
+        {{"--effect-marker", "random", "--hide-effect-marker", "--start", "5", "--effect-min-frequency", "0.5"},
+         "--start 5 gives a window none of whose markers 2 to 11 has an ALT frequency within [0.5, 0.5] "
+         "(--effect-min-frequency)"},
+    };
+    for (const auto& [words, message] : panel_cases) expect_generation_stops(words, message);
 }
 
 TEST(SimulatePanel, AltFrequencyAndRSquared) {
@@ -449,6 +651,31 @@ TEST(SimulatePanel, AltFrequencyAndRSquared) {
     const std::vector<std::tuple<int, int, double>> pairs = {{0, 0, 1},       {0, 1, 1}, {0, 2, 0}, {0, 3, 1.0 / 3},
                                                              {3, 0, 1.0 / 3}, {0, 4, 0}, {4, 4, 0}};
     for (const auto& [a, b, r2] : pairs) EXPECT_DOUBLE_EQ(r_squared(panel, a, b), r2) << a << " " << b;
+}
+
+// Crossovers along the map need a cM position for every SNP, never going
+// back; panels read for other uses need neither.
+TEST(SimulatePanel, MapPositionsMustBeNumbersInOrder) {
+    temp_dir dir;
+    dir.write("panel.txt", "#a:1:0.5:A:G b:2:x:A:G c:3:0.4:A:G d:4:1.5:A:G\n0101\n1010\n");
+    const std::string path = (dir.path() / "panel.txt").string();
+    const haplotype_panel panel = read_panel(path);
+    EXPECT_EQ(morgan_positions(panel, {0, 3}), (std::vector<double>{0.005, 0.015}));
+    const std::vector<std::pair<std::vector<int>, std::string>> cases = {
+        {{0, 1}, "line 1: SNP b has the cM position \"x\", which is not a number (--recombination map places "
+                 "crossovers by it)"},
+        {{0, 2}, "line 1: SNP c lies at 0.4 cM, before the SNP ahead of it (--recombination map needs cM positions "
+                 "that never decrease)"},
+    };
+    for (const auto& [snps, message] : cases) {
+        try {
+            morgan_positions(panel, snps);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const run_stop& stop) {
+            EXPECT_EQ(stop.status, 1);
+            EXPECT_EQ(stop.text, path + " " + message + "\n");
+        }
+    }
 }
 
 TEST(SimulatePanel, RejectsMalformedPanels) {

@@ -1,10 +1,17 @@
 #include "plot/plot_command.h"
 
+#include "driver/version.h"
+
 #include <filesystem>
 #include <optional>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
+#include <cstdio>
+
 #include "plot/frequency_plot.h"
+#include "plot/inflation.h"
+#include "plot/scan_plot.h"
 #include "plot/plot_inputs.h"
 #include "plot/pvalue_plot.h"
 #include "plot/svg_writer.h"
@@ -15,6 +22,7 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: hapshare-plot [options] [RUN_DIR]\n"
+    "       hapshare-plot --scan SCAN_DIR [--prefix PREFIX]\n"
     "\n"
     "Draws a finished hapshare run: a regional plot of -log10 p of every marker\n"
     "against its position (PREFIX.pvalues.svg), and a bar chart of the haplotype\n"
@@ -44,8 +52,15 @@ constexpr const char* usage_text =
     "  --haplotypes FILE   chart the haplotype table of FILE instead of the output\n"
     "                      file's report: mergerare.txt after a run with merging\n"
     "  --prefix PREFIX     where to write (default: the output file without its\n"
-    "                      extension, e.g. results.txt gives results.pvalues.svg)\n"
+    "                      extension, e.g. results.txt gives results.pvalues.svg;\n"
+    "                      with --scan, SCAN_DIR/scan)\n"
+    "  --scan SCAN_DIR     draw a scan from SCAN_DIR/markers.tsv and windows.tsv\n"
+    "                      instead: PREFIX.svg, -log10 of every window's two-sided\n"
+    "                      p along each chromosome with its markers and its\n"
+    "                      scan-wide p, and PREFIX.qq.svg, the QQ plot of the\n"
+    "                      windows' p-values with the genomic inflation factor\n"
     "  -h, --help          show this text\n"
+    "  --version           print the version and stop\n"
     "\n"
     "A fault prints one line on standard error and ends with status 1 (status 2\n"
     "for a fault in the command line).\n";
@@ -54,7 +69,9 @@ struct plot_options {
     std::optional<std::string> run_dir;
     std::optional<std::string> parameters;
     std::string results, markers, haplotypes, table, prefix;
+    std::optional<std::string> scan;
     bool help = false;
+    bool version = false;
 };
 
 struct usage_fault {
@@ -78,6 +95,8 @@ plot_options parse_options(const std::vector<std::string>& args) {
         const std::string name = arg.substr(0, arg.find('='));
         if (arg == "-h" || arg == "--help")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (name == "--parameters")
             options.parameters = value(name);
         else if (name == "--results")
@@ -90,6 +109,8 @@ plot_options parse_options(const std::vector<std::string>& args) {
             options.table = value(name);
         else if (name == "--prefix")
             options.prefix = value(name);
+        else if (name == "--scan")
+            options.scan = value("--scan");
         else if (arg.starts_with("-") && arg != "-")
             throw usage_fault{"unknown option " + arg};
         else if (options.run_dir)
@@ -97,7 +118,40 @@ plot_options parse_options(const std::vector<std::string>& args) {
         else
             options.run_dir = arg;
     }
+    if (options.scan && (options.run_dir || options.parameters || !options.results.empty() ||
+                         !options.markers.empty() || !options.haplotypes.empty() || !options.table.empty()))
+        throw usage_fault{"--scan draws a scan directory and takes no run directory, --parameters, --results, "
+                          "--markers, --table or --haplotypes"};
     return options;
+}
+
+// The scan plot and the QQ plot of a scan directory.
+int plot_scan(const plot_options& options, std::ostream& out) {
+    const scan::scan_tables tables = scan::read_scan_tables(*options.scan);
+    int ran = 0;
+    for (const scan::window_row& w : tables.windows) ran += w.ran();
+    if (ran == 0)
+        stop_run(tables.windows_path + (tables.windows.empty() ? " holds no window" : " holds no window that ran") +
+                     ": there is nothing to draw\n",
+                 1);
+    const std::string prefix =
+        options.prefix.empty() ? (std::filesystem::path(*options.scan) / "scan").string() : options.prefix;
+    const std::string scan_path = prefix + ".svg", qq_path = prefix + ".qq.svg";
+    write_text_file(scan_path, scan_plot_svg(tables));
+    write_text_file(qq_path, qq_plot_svg(tables));
+    const auto windows = tables.windows.size();
+    const int failed = static_cast<int>(windows) - ran;
+    out << "wrote " << scan_path << " (" << windows << (windows == 1 ? " window" : " windows");
+    if (failed > 0) out << ", " << failed << " failed";
+    out << ")\n";
+    std::vector<double> pvalues;
+    for (const scan::window_row& w : tables.windows)
+        if (w.ran()) pvalues.push_back(w.p_two_sided);
+    char lambda[32];
+    std::snprintf(lambda, sizeof lambda, "%.3f", inflation_factor(pvalues));
+    out << "wrote " << qq_path << " (" << ran << (ran == 1 ? " window" : " windows") << ", lambda " << lambda
+        << ")\n";
+    return 0;
 }
 
 plot_sources resolve_sources(const plot_options& options) {
@@ -135,7 +189,12 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         out << usage_text;
         return 0;
     }
+    if (options.version) {
+        out << "hapshare-plot " << program_version << "\n";
+        return 0;
+    }
     try {
+        if (options.scan) return plot_scan(options, out);
         const plot_inputs inputs = load_plot_inputs(resolve_sources(options));
         const std::string prefix = options.prefix.empty() ? default_prefix(inputs.results_path) : options.prefix;
         const std::string pvalue_path = prefix + ".pvalues.svg", frequency_path = prefix + ".haplotypes.svg";

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "plot/axis_scale.h"
+#include "plot/chart_parts.h"
+#include "plot/number_text.h"
 #include "plot/svg_writer.h"
 
 namespace hapshare::plot {
@@ -20,64 +22,6 @@ constexpr const char* tail_colour = "#1f5fa8";
 constexpr const char* other_colour = "#d9730d";
 constexpr const char* two_sided_colour = "#6a3d9a";
 constexpr const char* threshold_colour = "#c62828";
-constexpr const char* axis_colour = "#333333";
-constexpr const char* note_colour = "#666666";
-constexpr const char* minus_log10_p = "\u2212log\u2081\u2080 p";
-
-struct frame {
-    double x_lo, x_hi;  // axis units (kb or Mb)
-    double y_hi;        // -log10 p at the top
-    position_unit unit;
-
-    double x(double position_bp) const {
-        return plot_left + (position_bp / unit.bp_per_unit - x_lo) / (x_hi - x_lo) * (plot_right - plot_left);
-    }
-    double y(double height) const { return plot_bottom - height / y_hi * (plot_bottom - plot_top); }
-};
-
-// "10,206,903 bp"; a fraction of a base pair, should a file give one, keeps one decimal.
-std::string format_position(double position_bp) {
-    char text[64];
-    const bool whole = position_bp == std::round(position_bp) && std::fabs(position_bp) < 1e15;
-    std::snprintf(text, sizeof text, whole ? "%.0f" : "%.1f", std::fabs(position_bp));
-    std::string digits = text;
-    const std::size_t point = digits.find('.');
-    std::string out = point == std::string::npos ? "" : digits.substr(point);
-    std::string whole_part = digits.substr(0, point);
-    for (std::size_t n = 0; n < whole_part.size(); ++n) {
-        if (n > 0 && n % 3 == 0) out.insert(0, 1, ',');
-        out.insert(0, 1, whole_part[whole_part.size() - 1 - n]);
-    }
-    return (position_bp < 0 ? "-" : "") + out + " bp";
-}
-
-std::string two_decimals(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-std::string fill_style(const char* colour) {
-    return attribute("fill", colour) + attribute("stroke", "white") + attribute("stroke-width", 0.8);
-}
-
-// Open triangle (pointing up: the true -log10 p lies at or above it).
-void add_floor_mark(svg_canvas& canvas, double x, double y, const char* colour, std::string_view title) {
-    const std::string points = svg_number(x) + "," + svg_number(y - 6) + " " + svg_number(x - 5.5) + "," +
-                               svg_number(y + 4) + " " + svg_number(x + 5.5) + "," + svg_number(y + 4);
-    add_element(canvas, "polygon",
-                attribute("points", points) + attribute("fill", "white") + attribute("stroke", colour) +
-                    attribute("stroke-width", 1.6),
-                title);
-}
-
-void add_diamond(svg_canvas& canvas, double x, double y, const std::string& style, std::string_view title) {
-    const double r = 5.2;
-    const std::string points = svg_number(x) + "," + svg_number(y - r) + " " + svg_number(x + r) + "," + svg_number(y) +
-                               " " + svg_number(x) + "," + svg_number(y + r) + " " + svg_number(x - r) + "," +
-                               svg_number(y);
-    add_element(canvas, "polygon", attribute("points", points) + style, title);
-}
 
 void add_point(svg_canvas& canvas, double x, double y, bool other, bool at_floor, std::string_view title) {
     const char* colour = other ? other_colour : tail_colour;
@@ -90,73 +34,33 @@ void add_point(svg_canvas& canvas, double x, double y, bool other, bool at_floor
                     attribute("cx", x) + attribute("cy", y) + attribute("r", 4.5) + fill_style(colour), title);
 }
 
-frame make_frame(const plot_inputs& inputs, double top_height) {
+// The markers' span, padded, in kb or Mb.
+chart_frame make_frame(const plot_inputs& inputs, double top_height, position_unit& unit) {
     const std::vector<marker_info>& markers = inputs.markers;
     double lo = markers.front().position_bp, hi = lo;
     for (const marker_info& marker : markers) {
         lo = std::min(lo, marker.position_bp);
         hi = std::max(hi, marker.position_bp);
     }
-    frame f;
-    f.unit = unit_for_span(hi - lo, std::max(std::fabs(lo), std::fabs(hi)));
+    chart_frame f;
+    f.area = {plot_left, plot_top, plot_right, plot_bottom};
+    unit = unit_for_span(hi - lo, std::max(std::fabs(lo), std::fabs(hi)));
+    f.per_unit = unit.bp_per_unit;
     const double pad = hi > lo ? 0.04 * (hi - lo) : 1000;
-    f.x_lo = (lo - pad) / f.unit.bp_per_unit;
-    f.x_hi = (hi + pad) / f.unit.bp_per_unit;
-    const double wanted = top_height * 1.06;
-    const double step = nice_step(wanted, 5);
-    f.y_hi = step * std::ceil(wanted / step);
+    f.x_lo = (lo - pad) / f.per_unit;
+    f.x_hi = (hi + pad) / f.per_unit;
+    f.y_hi = rounded_top(top_height);
     return f;
-}
-
-void add_axes(svg_canvas& canvas, const frame& f) {
-    const std::string grid = attribute("stroke", "#e4e4e4") + attribute("stroke-width", 1);
-    const std::string axis = attribute("stroke", axis_colour) + attribute("stroke-width", 1.2);
-    const std::string tick_text = attribute("font-size", 12) + attribute("fill", axis_colour);
-
-    const double y_step = nice_step(f.y_hi, 5);
-    for (double v : ticks_within(0, f.y_hi, y_step)) {
-        const double y = f.y(v);
-        if (v > 0) add_line(canvas, plot_left, y, plot_right, y, grid);
-        add_line(canvas, plot_left - 5, y, plot_left, y, axis);
-        add_text(canvas, plot_left - 8, y + 4, tick_label(v, y_step), tick_text + attribute("text-anchor", "end"));
-    }
-    const double x_step = nice_step(f.x_hi - f.x_lo, 6);
-    for (double v : ticks_within(f.x_lo, f.x_hi, x_step)) {
-        const double x = plot_left + (v - f.x_lo) / (f.x_hi - f.x_lo) * (plot_right - plot_left);
-        add_line(canvas, x, plot_bottom, x, plot_bottom + 5, axis);
-        add_text(canvas, x, plot_bottom + 20, tick_label(v, x_step), tick_text + attribute("text-anchor", "middle"));
-    }
-    add_line(canvas, plot_left, plot_top, plot_left, plot_bottom, axis);
-    add_line(canvas, plot_left, plot_bottom, plot_right, plot_bottom, axis);
-
-    const std::string label =
-        attribute("font-size", 14) + attribute("fill", axis_colour) + attribute("text-anchor", "middle");
-    add_text(canvas, (plot_left + plot_right) / 2, plot_bottom + 46, "Position (" + f.unit.name + ")", label);
-    const double mid = (plot_top + plot_bottom) / 2;
-    add_text(canvas, 30, mid, minus_log10_p, label + attribute("transform", "rotate(-90 30 " + svg_number(mid) + ")"));
-}
-
-// A dashed level across the plot with a label above one end.
-void add_level(svg_canvas& canvas, double y, const char* colour, const char* dashes, std::string_view label,
-               bool label_left) {
-    add_line(canvas, plot_left, y, plot_right, y,
-             attribute("stroke", colour) + attribute("stroke-width", 1.3) + attribute("stroke-dasharray", dashes));
-    add_text(canvas, label_left ? plot_left + 6 : plot_right - 6, y - 5, label,
-             attribute("font-size", 11) + attribute("fill", colour) +
-                 attribute("text-anchor", label_left ? "start" : "end"));
 }
 
 void add_legend(svg_canvas& canvas, const plot_inputs& inputs, bool any_floor) {
     const double floor = 1.0 / (2.0 * inputs.replicate_count);
-    const std::string main_text = attribute("font-size", 12) + attribute("fill", "#222222");
     const std::string note = attribute("font-size", 10.5) + attribute("fill", note_colour);
-    double y = plot_top + 8;
-    const double symbol_x = legend_left + 10, text_x = legend_left + 26;
+    legend_column legend{canvas, legend_left, plot_top + 8};
+    double& y = legend.y;
+    const double symbol_x = legend.symbol_x();
     auto entry = [&](std::string_view first, std::string_view second, std::string_view third = {}) {
-        add_text(canvas, text_x, y + 4, first, main_text);
-        if (!second.empty()) add_text(canvas, text_x, y + 18, second, note);
-        if (!third.empty()) add_text(canvas, text_x, y + 31, third, note);
-        y += second.empty() ? 26 : third.empty() ? 38 : 51;
+        legend.entry(first, second, third);
     };
     auto dash = [&](const char* colour, const char* dashes) {
         add_line(canvas, symbol_x - 9, y, symbol_x + 9, y,
@@ -242,7 +146,8 @@ std::string pvalue_plot_svg(const plot_inputs& inputs) {
             any_floor = any_floor || v.at_floor;
         }
     }
-    const frame f = make_frame(inputs, top);
+    position_unit unit;
+    const chart_frame f = make_frame(inputs, top, unit);
 
     svg_canvas canvas{canvas_width, canvas_height, {}};
     add_text(canvas, plot_left, 32, "Haplotype-sharing test along the region",
@@ -254,11 +159,11 @@ std::string pvalue_plot_svg(const plot_inputs& inputs) {
                  (table ? "; upper tail: high-trait children share more, lower tail: less; ties count one half"
                         : "; one-sided p-values, ties count one half"),
              attribute("font-size", 12.5) + attribute("fill", note_colour));
-    add_axes(canvas, f);
+    add_axes(canvas, f, "Position (" + unit.name + ")", minus_log10_p);
 
-    add_level(canvas, f.y(threshold), threshold_colour, "6,4", "p = 0.05", false);
+    add_level(canvas, f, f.y(threshold), threshold_colour, "6,4", "p = 0.05", false);
     const std::string overall_name = table ? "overall two-sided p" : "overall p";
-    add_level(canvas, f.y(overall.height), table ? two_sided_colour : tail_colour, "7,3,2,3",
+    add_level(canvas, f, f.y(overall.height), table ? two_sided_colour : tail_colour, "7,3,2,3",
               overall_name + (!overall.at_floor ? " = " + short_pvalue(overall_value)
                               : table           ? " = 0, drawn at 1/R"
                                                 : " = 0, drawn at 1/(2R)"),

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "prepare/prepare_run.h"
+#include "prepare/run_directory.h"
 
 namespace hapshare::prepare {
 
@@ -16,13 +18,17 @@ const char* const description =
     "  pedigree.txt   the nuclear families, alleles coded 0..k-1 (-1 untyped)\n"
     "  alleles.tsv    each marker's id, chromosome, position, and codes with their original alleles\n"
     "  families.tsv   each family number with its FID, father, mother and children\n"
-    "Then run hapshare in that directory. The report on standard output says what was dropped and why.";
+    "  prepare.log    the version, the command line and the whole report\n"
+    "Then run hapshare in that directory. The report on standard output says what was dropped and why.\n"
+    "The files depend on the data alone, not on the format, the order of the lines or which allele is REF.";
 
 const char* const footer =
-    "Pedigree: every child needs both parents in the file (same FID); a FID with several couples\n"
-    "(half siblings, several generations) is split into one nuclear family per couple, each written\n"
-    "father, mother, children. Children without a phenotype (-9 or NA) are dropped, then families\n"
-    "left without children. The markers must lie on one chromosome; they are written in position order.";
+    "Pedigree: a child with both parents in the file (same FID) belongs to their nuclear family; a FID\n"
+    "with several couples (half siblings, several generations) is split into one family per couple.\n"
+    "Children with a parent missing from the file and children without a phenotype (-9 or NA) are\n"
+    "dropped, then families left without children. Families are written by FID, father and mother,\n"
+    "children by IID. Genotypes of a family that break Mendel's rules at a marker are set untyped.\n"
+    "The markers must lie on one chromosome; they are written in position order.";
 
 }  // namespace
 
@@ -40,9 +46,18 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
     auto* vcf = app.add_option("--vcf", o.vcf_file, "VCF or BCF file, plain or bgzipped")
                     ->type_name("FILE")
                     ->group("Input (one of --file, --bfile, --vcf)");
-    auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples (matched by IID)")
+    auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples")
                     ->type_name("FILE")
                     ->group("Input (one of --file, --bfile, --vcf)");
+    std::string vcf_ids = "iid", mendel_errors = "untype";
+    app.add_option("--vcf-ids", vcf_ids,
+                   "how VCF sample names meet .fam persons: iid (the IID), or fid_iid (FID_IID, as plink "
+                   "--recode vcf writes them)")
+        ->type_name("iid|fid_iid")
+        ->check(CLI::IsMember({"iid", "fid_iid"}).description(""))
+        ->capture_default_str()
+        ->group("Input (one of --file, --bfile, --vcf)")
+        ->needs(vcf);
     file->excludes(bfile)->excludes(vcf);
     bfile->excludes(vcf);
     vcf->needs(fam);
@@ -65,9 +80,24 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
         ->type_name("FILE")
         ->group("Markers");
 
-    app.add_option("-o,--out", o.out_dir, "run directory to write (created when missing)")
+    app.add_flag("--strict", o.strict,
+                 "refuse a child with a parent missing from the file and a parent of the wrong sex "
+                 "(default: drop the child, warn about the parent)")
+        ->group("Pedigree");
+    app.add_option("--mendel-errors", mendel_errors,
+                   "a family whose genotypes at a marker break Mendel's rules: untype sets the offending "
+                   "genotypes untyped and lists them, stop refuses the input")
+        ->type_name("untype|stop")
+        ->check(CLI::IsMember({"untype", "stop"}).description(""))
+        ->capture_default_str()
+        ->group("Pedigree");
+
+    app.add_option("-o,--out", o.out_dir,
+                   "run directory to write (created when missing); it may hold only files hapshare-prepare wrote")
         ->type_name("DIR")
         ->required()
+        ->group("Output");
+    app.add_flag("--force", o.force, "write into the --out directory even when it holds other files")
         ->group("Output");
     app.add_option("--pedigree-file", o.pedigree_name, "name of the pedigree file in the run directory")
         ->type_name("NAME")
@@ -95,6 +125,7 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
         ->needs(merge)
         ->group("Analysis");
     app.add_flag("--no-test", no_test, "reconstruct haplotypes only, without the association test")->group("Analysis");
+    app.set_version_flag("--version", "hapshare-prepare " + std::string(program_version));
 
     try {
         app.parse(argc, argv);
@@ -106,6 +137,9 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
     }
     o.centre = !keep_traits;
     o.test = !no_test;
+    o.command_line = command_line_text(argc, argv);
+    o.vcf_ids = vcf_ids == "iid" ? vcf_sample_ids::iid : vcf_sample_ids::fid_iid;
+    o.mendel_errors = mendel_errors == "untype" ? mendel_mode::untype : mendel_mode::stop;
     if (!text_prefix.empty()) {
         o.kind = input_kind::plink_text;
         o.prefix = text_prefix;

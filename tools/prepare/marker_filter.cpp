@@ -91,16 +91,16 @@ bool keep_marker(const marker_filter& f, const source_marker& m, marker_tally& t
         ++tally.not_listed;
         return false;
     }
-    if (tally.first_kept_id.empty()) {
-        tally.kept_chromosome = m.chromosome;
-        tally.first_kept_id = m.id;
-    } else if (chromosome_key(m.chromosome) != chromosome_key(tally.kept_chromosome)) {
-        stop_run("hapshare-prepare: the markers lie on more than one chromosome (" + m.id + " on " + m.chromosome +
-                     ", " + tally.first_kept_id + " on " + tally.kept_chromosome +
-                     "); hapshare analyses tightly linked markers: choose one stretch with --region\n",
-                 1);
-    }
     return true;
+}
+
+void require_one_chromosome(const std::vector<source_marker>& markers) {
+    for (const source_marker& m : markers)
+        if (chromosome_key(m.chromosome) != chromosome_key(markers.front().chromosome))
+            stop_run("hapshare-prepare: the markers lie on more than one chromosome (" + m.id + " on " + m.chromosome +
+                         ", " + markers.front().id + " on " + markers.front().chromosome +
+                         "); hapshare analyses tightly linked markers: choose one stretch with --region\n",
+                     1);
 }
 
 }  // namespace hapshare::prepare

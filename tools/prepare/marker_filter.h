@@ -1,8 +1,9 @@
 #pragma once
 // Which markers of the input a run keeps: those in the --region (if given)
-// and in the --markers list (if given), all on one chromosome.
+// and in the --markers list (if given).
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "prepare/source_data.h"
 
@@ -22,10 +23,13 @@ struct marker_filter {
 // Rejects a malformed region and an unreadable or empty marker list.
 marker_filter make_marker_filter(const std::string& region, const std::string& marker_list);
 
-// Whether `marker` passes; counts it in `tally` either way. Ends the run when
-// a kept marker lies on another chromosome than the markers kept before it:
-// hapshare analyses one stretch of tightly linked markers.
+// Whether `marker` passes; counts it in `tally` either way.
 bool keep_marker(const marker_filter& filter, const source_marker& marker, marker_tally& tally);
+
+// Ends the run, naming the first marker on another chromosome than the first
+// marker's, unless all lie on one: hapshare analyses one stretch of tightly
+// linked markers.
+void require_one_chromosome(const std::vector<source_marker>& markers);
 
 // "1" for "chr1", "Chr1" and "1": the two spellings of chromosome names meet.
 std::string chromosome_key(const std::string& name);

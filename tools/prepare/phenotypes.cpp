@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/parameters_writer.h"
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/report_text.h"
@@ -30,7 +31,7 @@ trait_value classify(std::string_view word, const source_line& where, const std:
                         " (write -9 or NA for a missing value)");
     if (value == -9) return t;
     t.present = true;
-    t.text = std::string(word);
+    t.text = shortest_real_text(value);
     return t;
 }
 

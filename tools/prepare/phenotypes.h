@@ -11,7 +11,10 @@ namespace hapshare::prepare {
 
 struct trait_value {
     bool present = false;
-    std::string text;  // as written in the input, so hapshare reads the very same number
+    // The shortest text that reads back as the same double: 1.925900 and
+    // 1.9259 are one number and one text, and hapshare reads the very same
+    // number as the input gave.
+    std::string text;
 };
 
 // From the sixth column of the persons' own lines.

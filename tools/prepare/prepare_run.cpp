@@ -1,19 +1,16 @@
 #include "prepare/prepare_run.h"
 
 #include <algorithm>
-#include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
-#include "prepare/family_builder.h"
 #include "prepare/marker_filter.h"
-#include "prepare/phenotypes.h"
-#include "prepare/plink_binary.h"
-#include "prepare/plink_text.h"
-#include "prepare/recode.h"
+#include "prepare/prepare_input.h"
 #include "prepare/report_text.h"
-#include "prepare/vcf_reader.h"
+#include "prepare/run_directory.h"
+#include "prepare/run_markers.h"
 #include "prepare/writers.h"
 
 namespace hapshare::prepare {
@@ -28,39 +25,13 @@ void check_file_name(const std::string& option, const std::string& name) {
         if (c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
             prepare_error(option + " " + quoted(name) +
                          " must be a plain file name (no blanks, no directories): it is written in the run directory");
-    for (const std::string reserved : {"parameters", "mergerare.txt", alleles_file_name, families_file_name})
+    for (const std::string reserved : {"parameters", "mergerare.txt", alleles_file_name, families_file_name, log_file_name})
         if (name == reserved) prepare_error(option + " must not be " + reserved + ", a file of the run directory");
 }
 
-source_data read_source(const prepare_options& o, const marker_filter& filter) {
-    switch (o.kind) {
-        case input_kind::plink_text: return read_plink_text(o.prefix, filter);
-        case input_kind::plink_binary: return read_plink_binary(o.prefix, filter);
-        case input_kind::vcf: return read_vcf(o.vcf_file, o.fam_file, filter);
-    }
-    return {};
-}
-
-void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector<std::string>& lines) {
-    if (t.negative_position > 0)
-        lines.push_back("dropped " + count_of(t.negative_position, "marker", "markers") +
-                        " with a negative position (excluded in the map file)");
-    if (t.outside_region > 0)
-        lines.push_back("dropped " + count_of(t.outside_region, "marker", "markers") + " outside the region " +
-                        f.region_text);
-    if (t.not_listed > 0)
-        lines.push_back("dropped " + count_of(t.not_listed, "marker", "markers") + " not in the marker list " +
-                        f.list_file);
-    std::vector<std::string> unknown;
-    for (const std::string& id : f.ids)
-        if (t.listed_ids_found.count(id) == 0) unknown.push_back(id);
-    std::sort(unknown.begin(), unknown.end());
-    if (!unknown.empty())
-        lines.push_back("found no marker for " + count_of(unknown.size(), "id", "ids") + " of the marker list " +
-                        f.list_file + ": " + name_list(unknown));
-}
-
-[[noreturn]] void no_marker_left(const marker_filter& f, const marker_tally& t, int untyped) {
+[[noreturn]] void no_marker_left(const marker_filter& f, const marker_tally& t, std::size_t untyped) {
+    if (t.read == 0 && t.through_index)
+        prepare_error("no marker is left to write: the index lists no record in the region " + f.region_text);
     std::vector<std::string> reasons;
     if (t.outside_region > 0)
         reasons.push_back(std::to_string(t.outside_region) + " lie outside the region " + f.region_text);
@@ -73,48 +44,39 @@ void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector
     prepare_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
 }
 
-// A sixth column of placeholders (0 or 1 for everybody) passes every check
-// but leaves the test nothing to find; say so.
-void note_constant_traits(const std::vector<trait_value>& traits, const family_plan& plan,
-                          std::vector<std::string>& lines) {
-    double first = 0, value = 0;
-    bool seen = false;
-    for (const nuclear_family& f : plan.families)
-        for (int c : f.children) {
-            parse_real(traits[c].text, value);
-            if (seen && value != first) return;
-            first = value;
-            seen = true;
-        }
-    if (seen)
-        lines.push_back("every written child has the phenotype " + traits[plan.families[0].children[0]].text +
-                        ": the association test needs traits that vary "
-                        "(is the phenotype in another file? see --pheno)");
+// The report's lines on the Mendelian errors: a summary, then each error,
+// the first `shown` of them (all in prepare.log).
+std::vector<std::string> mendel_lines(const prepare_input& in, const run_markers& markers, std::size_t shown,
+                                      const std::string& log_path) {
+    const auto& errors = markers.mendel_errors;
+    if (errors.empty()) return {};
+    std::vector<int> families, marker_ids;
+    std::size_t genotypes = 0;
+    for (const mendel_error& e : errors) {
+        families.push_back(e.family);
+        marker_ids.push_back(e.marker);
+        for (char u : e.untyped) genotypes += u;
+    }
+    const auto distinct = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return static_cast<std::size_t>(std::unique(v.begin(), v.end()) - v.begin());
+    };
+    std::vector<std::string> lines = {
+        "set " + count_of(genotypes, "genotype", "genotypes") + " untyped at " +
+        count_of(errors.size(), "Mendelian error", "Mendelian errors") + " (a family whose genotypes at a marker break "
+        "Mendel's rules) in " + count_of(distinct(families), "family", "families") + " at " +
+        count_of(distinct(marker_ids), "marker", "markers") + "; --mendel-errors stop refuses them instead:"};
+    for (std::size_t i = 0; i < errors.size() && i < shown; ++i)
+        lines.push_back("  " + mendel_error_text(in, errors[i], true));
+    if (errors.size() > shown)
+        lines.push_back("  and " + std::to_string(errors.size() - shown) + " more, listed in " + log_path);
+    return lines;
 }
 
-// The genotype rows of the written persons, each once; names the written
-// persons without genotypes (a .fam person with no VCF sample).
-std::vector<int> written_rows(const source_data& d, const family_plan& plan, std::vector<std::string>& lines) {
-    std::vector<char> written(d.persons.size(), 0);
-    for (const nuclear_family& f : plan.families) {
-        written[f.father] = written[f.mother] = 1;
-        for (int c : f.children) written[c] = 1;
-    }
-    std::vector<int> rows;
-    std::vector<std::string> untyped;
-    for (std::size_t i = 0; i < d.persons.size(); ++i) {
-        if (!written[i]) continue;
-        if (d.persons[i].genotype_row >= 0)
-            rows.push_back(d.persons[i].genotype_row);
-        else
-            untyped.push_back(d.persons[i].fid + "/" + d.persons[i].iid);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (!untyped.empty())
-        lines.push_back("wrote " + count_of(untyped.size(), "person", "persons") +
-                        " untyped at every marker (no sample in the VCF): " + name_list(untyped));
-    return rows;
+[[noreturn]] void refuse_mendel_errors(const prepare_input& in, const run_markers& markers) {
+    prepare_error(mendel_error_text(in, markers.mendel_errors.front(), false) + " (" +
+                  count_of(markers.mendel_errors.size(), "Mendelian error", "Mendelian errors") +
+                  " in all; --mendel-errors stop refuses them, the default sets the offending genotypes untyped)");
 }
 
 }  // namespace
@@ -132,42 +94,63 @@ void check_options(const prepare_options& o) {
 
 std::string run_prepare(const prepare_options& o) {
     check_options(o);
-    const marker_filter filter = make_marker_filter(o.region, o.marker_list);
-    const source_data d = read_source(o, filter);
-    std::vector<std::string> lines = {d.description};
-    add_marker_tally(filter, d.markers, lines);
-    lines.insert(lines.end(), d.notes.begin(), d.notes.end());
+    const std::vector<std::string> names = {log_file_name, "parameters", o.pedigree_name, alleles_file_name,
+                                            families_file_name};
+    const std::vector<std::string> foreign = foreign_entries(o.out_dir, names);
+    if (!foreign.empty() && !o.force)
+        prepare_error("the directory " + o.out_dir + " holds " + count_of(foreign.size(), "file", "files") +
+                      " hapshare-prepare did not write (" + name_list(foreign) +
+                      "); choose a new directory with --out, or give --force to write there anyway");
 
-    std::vector<std::string> pheno_notes;
-    const std::vector<trait_value> traits = o.pheno_file.empty()
-                                                ? traits_from_pedigree(d.persons)
-                                                : traits_from_file(d.persons, o.pheno_file, o.pheno_name, pheno_notes);
-    lines.insert(lines.end(), pheno_notes.begin(), pheno_notes.end());
+    const prepare_input in = read_prepare_input(o);
+    const std::vector<source_marker>& read_markers = in.source.genotypes.markers;
+    if (!read_markers.empty()) require_one_chromosome(read_markers);
+    std::vector<int> all(read_markers.size());
+    std::iota(all.begin(), all.end(), 0);
+    const run_markers markers = choose_run_markers(in, all);
+    if (o.mendel_errors == mendel_mode::stop && !markers.mendel_errors.empty()) refuse_mendel_errors(in, markers);
+    if (markers.markers.empty()) no_marker_left(in.filter, in.source.markers, markers.untyped.size());
 
-    const family_plan families = build_families(d.persons, traits);
-    lines.insert(lines.end(), families.notes.begin(), families.notes.end());
-    if (families.families.empty())
-        prepare_error("no family is left to write: a family needs a father, a mother and a child with a phenotype");
-
-    note_constant_traits(traits, families, lines);
-
-    const std::vector<int> rows = written_rows(d, families, lines);
-    const marker_plan markers = recode_markers(d.genotypes, rows);
-    lines.insert(lines.end(), markers.notes.begin(), markers.notes.end());
-    if (markers.markers.empty()) no_marker_left(filter, d.markers, markers.untyped);
-
-    const prepared_run run{o, d, traits, families, markers};
-    write_run_directory(run);
-
+    std::vector<std::string> notes;
+    if (!markers.untyped.empty()) {
+        std::vector<std::string> ids;
+        for (int j : markers.untyped) ids.push_back(read_markers[j].id);
+        notes.push_back("dropped " + count_of(ids.size(), "marker", "markers") +
+                        " at which no written person is typed: " + name_list(ids));
+    }
+    if (!foreign.empty())
+        notes.push_back("wrote into " + o.out_dir + ", which also holds " +
+                        count_of(foreign.size(), "file", "files") + " hapshare-prepare did not write (--force): " +
+                        name_list(foreign));
     std::size_t children = 0;
-    for (const nuclear_family& f : families.families) children += f.children.size();
-    lines.push_back("wrote " + count_of(families.families.size(), "family", "families") + ", " +
+    for (const nuclear_family& f : in.families.families) children += f.children.size();
+    std::string written = "parameters, " + o.pedigree_name + ", " + alleles_file_name + ", " + families_file_name +
+                          ", " + log_file_name;
+    notes.push_back("wrote " + count_of(in.families.families.size(), "family", "families") + ", " +
                     count_of(children, "child", "children") + " and " +
-                    count_of(markers.markers.size(), "marker", "markers") + " to " + o.out_dir + " (parameters, " +
-                    o.pedigree_name + ", " + alleles_file_name + ", " + families_file_name + ")");
-    std::string report;
-    for (const std::string& line : lines) report += line + "\n";
-    return report;
+                    count_of(markers.markers.size(), "marker", "markers") + " to " + o.out_dir + " (" + written + ")");
+
+    const std::string log_path = o.out_dir + "/" + log_file_name;
+    std::vector<std::string> report = in.report, logged = in.report;
+    for (const std::string& line : mendel_lines(in, markers, 10, log_path)) report.push_back(line);
+    for (const std::string& line : mendel_lines(in, markers, markers.mendel_errors.size(), log_path))
+        logged.push_back(line);
+    report.insert(report.end(), notes.begin(), notes.end());
+    logged.insert(logged.end(), notes.begin(), notes.end());
+
+    // prepare.log lists every file, so that the next run may write the
+    // directory again.
+    const std::vector<run_file> data_files = run_directory_files(o, in, markers);
+    std::vector<std::string> listed = files_prepare_wrote(o.out_dir);
+    for (const std::string& name : names)
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) listed.push_back(name);
+    std::vector<run_file> files = {{log_file_name, log_text(o.command_line, logged, listed)}};
+    files.insert(files.end(), data_files.begin(), data_files.end());
+    write_run_files(o.out_dir, files);
+
+    std::string text;
+    for (const std::string& line : report) text += line + "\n";
+    return text;
 }
 
 }  // namespace hapshare::prepare

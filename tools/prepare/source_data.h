@@ -39,10 +39,6 @@ struct genotype_table {
     int row_count = 0;
     std::vector<source_marker> markers;
     std::vector<std::int16_t> alleles;
-    // VCF records keep every allele they list (REF is code 0, ALT n is code
-    // n); PLINK markers keep the letters seen in the written persons, in
-    // byte order, so that a text and a binary fileset of the same data agree.
-    bool keep_listed_alleles = false;
 };
 
 inline std::int16_t& allele_at(genotype_table& g, int marker, int row, int k) {
@@ -60,8 +56,9 @@ struct marker_tally {
     int not_listed = 0;
     int negative_position = 0;  // PLINK's way of excluding a marker in the map
     std::unordered_set<std::string> listed_ids_found;
-    // The first kept marker: every later kept marker must lie on its chromosome.
-    std::string kept_chromosome, first_kept_id;
+    // Read through an index: only the region's records were read, so the
+    // markers outside it are not counted.
+    bool through_index = false;
 };
 
 struct source_data {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "simulate/families.h"
 #include "simulate/options.h"
@@ -13,18 +14,22 @@
 int main(int argc, char** argv) {
     using namespace hapshare::simulate;
     try {
-        const simulate_options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
-        if (options.help) {
+        const simulate_options given = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+        if (given.help) {
             std::fputs(usage_text().c_str(), stdout);
             return 0;
         }
-        const haplotype_panel panel = read_panel(options.panel);
-        check_window(options, static_cast<int>(panel.snps.size()));
+        if (given.version) {
+            std::printf("hapshare-simulate %s\n", hapshare::program_version);
+            return 0;
+        }
+        const haplotype_panel panel = read_panel(given.panel);
+        const simulate_options options = fit_to_panel(given, static_cast<int>(panel.snps.size()));
         const simulated_dataset data = simulate_families(options, panel);
         write_run_directory(options, panel, data);
         std::printf("wrote %s: %d families, %d person lines, %d markers (panel SNPs %d to %d)\n",
                     options.out_dir.c_str(), static_cast<int>(data.families.size()), person_count(data),
-                    data.marker_count, data.first_snp + 1, data.first_snp + data.window_size);
+                    data.marker_count, data.first_snp + 1, data.simulated_snps.back() + 1);
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);

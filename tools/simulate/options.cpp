@@ -5,13 +5,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "driver/parameters_writer.h"
 #include "numeric/run_stop.h"
 
-#ifndef HAPSHARE_SIMULATE_PANEL
-#error "the build defines HAPSHARE_SIMULATE_PANEL, the path of the bundled panel"
+#ifndef HAPSHARE_INSTALLED_DATA
+#error "the build defines HAPSHARE_INSTALLED_DATA, where the bundled data are installed under the prefix"
+#endif
+#ifndef HAPSHARE_SIMULATE_DATA
+#error "the build defines HAPSHARE_SIMULATE_DATA, the directory of the bundled panels"
 #endif
 
 namespace hapshare::simulate {
@@ -90,10 +94,19 @@ const std::vector<option_entry>& option_table() {
          [](o_t& o, const std::string& n, const std::string& w) { o.family_count = at_least(n, int_value(n, w), 1); }},
         {"--children", "A..B", "children per family, drawn uniformly from A..B, or exactly A (default 2..3)",
          [](o_t& o, const std::string&, const std::string& w) { children_range(w, o); }},
-        {"--markers", "M", "number of markers: consecutive panel SNPs (default 12)",
-         [](o_t& o, const std::string& n, const std::string& w) { o.marker_count = at_least(n, int_value(n, w), 1); }},
+        {"--markers", "M|all",
+         "number of markers: consecutive panel SNPs, or every K-th with --snp-step K; all takes every one from "
+         "--start (or SNP 1) to the panel's end (default 12)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.all_markers = w == "all";
+             if (!o.all_markers) o.marker_count = at_least(n, int_value(n, w), 1);
+         }},
         {"--start", "I", "panel SNP (1-based) of marker 1; 0 lets the seed choose (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.start_snp = at_least(n, int_value(n, w), 0); }},
+        {"--snp-step", "K",
+         "take every K-th panel SNP from the start as the markers, so that they spread over a longer stretch "
+         "of the panel (default 1: consecutive SNPs)",
+         [](o_t& o, const std::string& n, const std::string& w) { o.snp_step = at_least(n, int_value(n, w), 1); }},
         {"--founders", "haplotypes|people",
          "a founder gets two panel haplotypes drawn independently, or a panel person's two (default haplotypes)",
          [](o_t& o, const std::string& n, const std::string& w) {
@@ -104,14 +117,24 @@ const std::vector<option_entry>& option_table() {
              else
                  usage_fault(n + " takes haplotypes or people, found \"" + w + "\"");
          }},
-        {"--recombination", "P", "chance of a crossover between adjacent markers in each meiosis (default 0)",
-         [](o_t& o, const std::string& n, const std::string& w) { o.recombination = share(n, real_value(n, w)); }},
+        {"--recombination", "P|map",
+         "chance of a crossover between adjacent markers in each meiosis; map places crossovers along the "
+         "panel's cM positions by Haldane's model, a Poisson process of one crossover per Morgan (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.recombination_map = w == "map";
+             o.recombination = o.recombination_map ? 0 : share(n, real_value(n, w));
+         }},
         {"--missing", "R", "share of genotypes with both alleles untyped (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.missing_rate = share(n, real_value(n, w)); }},
         {"--half-missing", "R", "share of genotypes with one allele untyped (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.half_rate = share(n, real_value(n, w)); }},
-        {"--effect-marker", "J", "marker (1..M) whose ALT allele count shifts the trait; 0 for none (default 0)",
-         [](o_t& o, const std::string& n, const std::string& w) { o.effect_marker = at_least(n, int_value(n, w), 0); }},
+        {"--effect-marker", "J|random",
+         "marker (1..M) whose ALT allele count shifts the trait; 0 for none; random lets the seed choose it "
+         "among markers 1..M (2..M-1 with --hide-effect-marker) that meet --effect-min-frequency (default 0)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.effect_marker_random = w == "random";
+             o.effect_marker = o.effect_marker_random ? 0 : at_least(n, int_value(n, w), 0);
+         }},
         {"--effect", "B", "trait shift per ALT allele at the effect marker (default 0)",
          [](o_t& o, const std::string& n, const std::string& w) { o.effect = real_value(n, w); }},
         {"--hide-effect-marker", nullptr,
@@ -161,25 +184,45 @@ const std::vector<option_entry>& option_table() {
              o.chromosome = w;
          }},
         {"--panel", "FILE", "phased panel to draw founders from (default: the bundled copy of chromosome 20)",
-         [](o_t& o, const std::string&, const std::string& w) { o.panel = w; }},
+         [](o_t& o, const std::string&, const std::string& w) {
+             o.panel = w;
+             o.bundled_panel.clear();
+         }},
+        {"--bundled-panel", "NAME",
+         "draw founders from a bundled panel: chr20 (299 SNPs over 120 kb of chromosome 20) or chr20-3mb (6,722 "
+         "SNPs over 3 Mb of it, for scans of many windows) (default chr20)",
+         [](o_t& o, const std::string& n, const std::string& w) {
+             o.panel = bundled_panel_path(w);
+             if (o.panel.empty()) usage_fault(n + " takes chr20 or chr20-3mb, found \"" + w + "\"");
+             o.bundled_panel = w;
+         }},
         {"--help", nullptr, "print this text and stop",
          [](o_t& o, const std::string&, const std::string&) { o.help = true; }},
+        {"--version", nullptr, "print the version and stop",
+         [](o_t& o, const std::string&, const std::string&) { o.version = true; }},
     };
     return table;
 }
 
+// The checks of one option against another; those that need the marker
+// count wait, under --markers all, until fit_to_panel has it.
 void check_combination(const simulate_options& o) {
     if (o.out_dir.empty()) usage_fault("--out DIR is required");
     if (o.missing_rate + o.half_rate > 1) usage_fault("--missing and --half-missing add up to more than 1");
-    if (o.effect_marker > o.marker_count)
+    const bool effect = o.effect_marker > 0 || o.effect_marker_random;
+    if (!o.all_markers && o.effect_marker > o.marker_count)
         usage_fault("--effect-marker " + std::to_string(o.effect_marker) + " lies beyond the " +
                   std::to_string(o.marker_count) + " markers");
-    if (o.effect != 0 && o.effect_marker == 0) usage_fault("--effect needs --effect-marker");
-    if (o.hide_effect_marker && o.effect_marker == 0) usage_fault("--hide-effect-marker needs --effect-marker");
-    if (o.hide_effect_marker && o.marker_count < 2)
+    if (o.effect != 0 && !effect) usage_fault("--effect needs --effect-marker");
+    if (o.hide_effect_marker && !effect) usage_fault("--hide-effect-marker needs --effect-marker");
+    if (!o.all_markers && o.hide_effect_marker && o.marker_count < 2)
         usage_fault("--hide-effect-marker needs at least 2 markers, so that one is written");
-    if (o.effect_min_frequency > 0 && o.effect_marker == 0) usage_fault("--effect-min-frequency needs --effect-marker");
+    if (!o.all_markers && o.hide_effect_marker && o.effect_marker_random && o.marker_count < 3)
+        usage_fault("--effect-marker random with --hide-effect-marker needs at least 3 markers, so that the effect "
+                    "lies between two written ones");
+    if (o.effect_min_frequency > 0 && !effect) usage_fault("--effect-min-frequency needs --effect-marker");
     if (o.data_file == o.output_file) usage_fault("--data-file and --output-file name the same file");
+    if (o.all_markers) return;
     // Person lines and genotypes are counted in 32-bit integers, here and in hapshare.
     if (static_cast<long long>(o.family_count) * (o.max_children + 2) * o.marker_count > INT_MAX)
         usage_fault("--families " + std::to_string(o.family_count) + " of up to " + std::to_string(o.max_children) +
@@ -189,12 +232,36 @@ void check_combination(const simulate_options& o) {
 
 }  // namespace
 
-std::string default_panel_path() { return HAPSHARE_SIMULATE_PANEL; }
+namespace {
+
+// Installed programs find the data installed beside them, PREFIX/bin and
+// PREFIX/share/hapshare; a program run from the build tree, the source copy.
+std::string bundled_data_directory() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path installed = program.parent_path().parent_path() / HAPSHARE_INSTALLED_DATA;
+        if (fs::is_regular_file(installed / "panel_chr20.txt", error)) return installed.string();
+    }
+    return HAPSHARE_SIMULATE_DATA;
+}
+
+}  // namespace
+
+std::string default_panel_path() { return bundled_panel_path(default_panel_name); }
+
+std::string bundled_panel_path(const std::string& name) {
+    if (name == "chr20") return bundled_data_directory() + "/panel_chr20.txt";
+    if (name == "chr20-3mb") return bundled_data_directory() + "/panel_chr20_3mb.txt";
+    return "";
+}
 
 void usage_fault(const std::string& what) { stop_run("hapshare-simulate: " + what + " (see --help)\n", usage_status); }
 
 simulate_options parse_options(const std::vector<std::string>& words) {
     simulate_options o;
+    bool panel_file = false, bundled_panel = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         std::string name = words[i], value;
         const std::size_t equals = name.find('=');
@@ -214,19 +281,42 @@ simulate_options parse_options(const std::vector<std::string>& words) {
             value = words[++i];
         }
         entry->apply(o, name, value);
+        panel_file = panel_file || name == "--panel";
+        bundled_panel = bundled_panel || name == "--bundled-panel";
     }
-    if (!o.help) check_combination(o);
+    if (panel_file && bundled_panel) usage_fault("--panel and --bundled-panel both choose the panel; give one");
+    if (!o.help && !o.version) check_combination(o);
     return o;
 }
 
 void check_window(const simulate_options& o, int panel_snp_count) {
-    if (o.marker_count > panel_snp_count)
-        usage_fault("--markers " + std::to_string(o.marker_count) + " exceeds the panel's " +
-                  std::to_string(panel_snp_count) + " SNPs");
-    if (o.start_snp != 0 && o.start_snp + o.marker_count - 1 > panel_snp_count)
+    // The panel SNPs the window spans, from its first marker to its last.
+    const long long span = static_cast<long long>(o.marker_count - 1) * o.snp_step + 1;
+    const std::string step = o.snp_step == 1 ? "" : " at --snp-step " + std::to_string(o.snp_step);
+    if (span > panel_snp_count)
+        usage_fault("--markers " + std::to_string(o.marker_count) + step +
+                    (o.snp_step == 1 ? " exceeds" : " span " + std::to_string(span) + " SNPs, more than") +
+                    " the panel's " + std::to_string(panel_snp_count) + " SNPs");
+    if (o.start_snp != 0 && o.start_snp - 1 + span > panel_snp_count)
         usage_fault("--start " + std::to_string(o.start_snp) + " with " + std::to_string(o.marker_count) +
-                  " markers runs past the panel's " + std::to_string(panel_snp_count) + " SNPs");
+                  " markers" + step + " runs past the panel's " + std::to_string(panel_snp_count) + " SNPs");
 }
+
+simulate_options fit_to_panel(simulate_options o, int panel_snp_count) {
+    if (o.all_markers) {
+        if (o.start_snp > panel_snp_count)
+            usage_fault("--start " + std::to_string(o.start_snp) + " lies beyond the panel's " +
+                        std::to_string(panel_snp_count) + " SNPs");
+        o.start_snp = std::max(o.start_snp, 1);
+        o.marker_count = (panel_snp_count - o.start_snp) / o.snp_step + 1;
+        o.all_markers = false;
+        check_combination(o);
+    }
+    check_window(o, panel_snp_count);
+    return o;
+}
+
+int window_snp(const simulate_options& o, int first_snp, int j) { return first_snp + (j - 1) * o.snp_step; }
 
 std::string command_line(const simulate_options& o) {
     std::string text = "hapshare-simulate";
@@ -239,11 +329,13 @@ std::string command_line(const simulate_options& o) {
     add("--children", std::to_string(o.min_children) + ".." + std::to_string(o.max_children));
     add("--markers", std::to_string(o.marker_count));
     add("--start", std::to_string(o.start_snp));
+    // The options added for scans are written only when used, as below.
+    if (o.snp_step != 1) add("--snp-step", std::to_string(o.snp_step));
     add("--founders", o.founders == founder_draw::people ? "people" : "haplotypes");
-    add("--recombination", shortest_real_text(o.recombination));
+    add("--recombination", o.recombination_map ? "map" : shortest_real_text(o.recombination));
     add("--missing", shortest_real_text(o.missing_rate));
     add("--half-missing", shortest_real_text(o.half_rate));
-    add("--effect-marker", std::to_string(o.effect_marker));
+    add("--effect-marker", o.effect_marker_random ? "random" : std::to_string(o.effect_marker));
     add("--effect", shortest_real_text(o.effect));
     // Written only when used, so that earlier runs' run-info.txt stays as it was.
     if (o.hide_effect_marker) add("--hide-effect-marker", "");
@@ -259,6 +351,7 @@ std::string command_line(const simulate_options& o) {
     add("--data-file", o.data_file);
     add("--output-file", o.output_file);
     add("--chromosome", o.chromosome);
+    if (!o.bundled_panel.empty() && o.bundled_panel != default_panel_name) add("--bundled-panel", o.bundled_panel);
     return text;
 }
 
@@ -269,9 +362,10 @@ std::string usage_text() {
         "Writes a ready-to-run hapshare directory: `parameters`, the pedigree file, the same\n"
         "families as a PLINK text fileset (plink.ped, plink.map) and run-info.txt (the options\n"
         "used). Founders carry real haplotypes of a phased panel; the markers are a window of\n"
-        "consecutive panel SNPs at their base-pair positions, two alleles each (0 REF, 1 ALT).\n"
-        "Every child gets one haplotype from each parent. The same options and seed give the\n"
-        "same files, byte for byte, on any machine.\n"
+        "consecutive panel SNPs (or every K-th) at their base-pair positions, two alleles each\n"
+        "(0 REF, 1 ALT). Every child gets one haplotype from each parent, with crossovers by\n"
+        "--recombination. The same options and seed give the same files, byte for byte, on any\n"
+        "machine.\n"
         "\n"
         "options (also written --name=value):\n";
     constexpr std::size_t indent = 26, width = 100;

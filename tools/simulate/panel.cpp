@@ -1,6 +1,7 @@
 #include "simulate/panel.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "io/text_input.h"
@@ -39,6 +40,7 @@ haplotype_panel read_panel(const std::string& path) {
     std::string contents;
     if (!read_whole_file(path, contents)) stop_run("can't open the panel " + path + " for reading\n", 1);
     haplotype_panel panel;
+    panel.path = path;
     panel.file_name = std::filesystem::path(path).filename().string();
 
     text_cursor cursor{contents};
@@ -71,6 +73,25 @@ haplotype_panel read_panel(const std::string& path) {
             path, cursor.line,
             "expected an even number of haplotypes (two per person), found " + std::to_string(panel.haplotypes.size()));
     return panel;
+}
+
+std::vector<double> morgan_positions(const haplotype_panel& panel, const std::vector<int>& snps) {
+    std::vector<double> morgans;
+    for (const int snp : snps) {
+        const panel_snp& s = panel.snps[static_cast<std::size_t>(snp)];
+        double cm = 0;
+        if (!parse_real(s.centimorgan, cm) || !std::isfinite(cm))
+            input_error(panel.path, 1,
+                        "SNP " + s.id + " has the cM position " + hapshare::quoted(s.centimorgan) +
+                            ", which is not a number (--recombination map places crossovers by it)");
+        if (!morgans.empty() && cm / 100 < morgans.back())
+            input_error(panel.path, 1,
+                        "SNP " + s.id + " lies at " + s.centimorgan +
+                            " cM, before the SNP ahead of it (--recombination map needs cM positions that never "
+                            "decrease)");
+        morgans.push_back(cm / 100);
+    }
+    return morgans;
 }
 
 double alt_frequency(const haplotype_panel& panel, int snp) {

@@ -16,6 +16,7 @@ struct panel_snp {
 };
 
 struct haplotype_panel {
+    std::string path;                     // as given, for messages
     std::string file_name;                // without its directory, for run-info.txt
     std::vector<panel_snp> snps;          // [0 .. S-1]
     std::vector<std::string> haplotypes;  // [0 .. H-1], each S characters of '0' / '1'
@@ -26,6 +27,13 @@ struct haplotype_panel {
 // character, base-pair positions that decrease, or an odd number of
 // haplotypes (people are drawn in pairs).
 haplotype_panel read_panel(const std::string& path);
+
+// The genetic map positions of panel SNPs `snps` (0-based, in panel order),
+// in Morgans: the header's cM divided by 100. A cM that is not a finite
+// number, or one smaller than the SNP's before it in `snps`, ends the run
+// (status 1) naming the panel and the SNP: crossovers along the map need
+// positions that never go back.
+std::vector<double> morgan_positions(const haplotype_panel& panel, const std::vector<int>& snps);
 
 // Share of the panel's haplotypes carrying the ALT allele of SNP `snp` (0-based).
 double alt_frequency(const haplotype_panel& panel, int snp);

@@ -23,6 +23,8 @@ double normal_deviate(random_stream& r) {
     }
 }
 
+double exponential_deviate(random_stream& r) { return -portable_log(1 - uniform01(r)); }
+
 double portable_log(double x) {
     // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); then log m = 2 atanh(t),
     // t = (m - 1) / (m + 1), |t| < 0.1716, summed as an odd series in t whose

@@ -17,6 +17,8 @@ enum class stream_kind : std::uint32_t {
     sex = 3,       // children's sex (PLINK only)
     trait = 4,     // the trait's noise
     missing = 5,   // untyped genotypes and alleles
+    effect = 6,    // the effect marker under --effect-marker random
+    crossover = 7, // crossover points under --recombination map
 };
 
 struct random_stream {
@@ -32,6 +34,9 @@ int uniform_index(random_stream& r, int n);
 // A standard normal deviate: the polar form of Box-Muller, the second deviate
 // of each pair discarded so that a draw depends on no carried state.
 double normal_deviate(random_stream& r);
+
+// An exponential deviate of mean 1: -log(1 - u) for u uniform in [0, 1).
+double exponential_deviate(random_stream& r);
 
 // Natural logarithm of a positive finite x from +, -, *, / and frexp alone;
 // within a few units in the last place of the exact value.

@@ -37,7 +37,7 @@ std::string percent(int part, int whole) { return whole == 0 ? "0.00%" : format(
 // for it.
 std::string hidden_effect_text(const haplotype_panel& panel, const simulated_dataset& data) {
     const panel_snp& snp = panel.snps[static_cast<std::size_t>(data.effect_snp)];
-    const int before = data.effect_snp - data.first_snp;  // written markers ahead of it
+    const int before = data.effect_marker - 1;  // written markers ahead of it
     std::string where = before == 0                   ? "before written marker 1"
                         : before == data.marker_count ? "after written marker " + std::to_string(data.marker_count)
                                                       : "between written markers " + std::to_string(before) + " and " +
@@ -98,16 +98,26 @@ std::string pedigree_text(const simulated_dataset& data) {
     return t;
 }
 
-std::string plink_ped_text(const simulated_dataset& data) {
-    std::string t;
+namespace {
+
+// PLINK reads a phenotype of -9 as missing.
+void check_plink_traits(const simulated_dataset& data) {
     for (const simulated_family& family : data.families)
-        for (const simulated_person& p : family.persons) {
-            // PLINK reads a phenotype of -9 as missing.
+        for (const simulated_person& p : family.persons)
             if (p.is_child && std::strtod(trait_text(p.trait).c_str(), nullptr) == -9)
                 stop_run("hapshare-simulate: child " + std::to_string(p.person_id - 2) + " of family " +
                              std::to_string(family.family_id) + " has the trait " + trait_text(p.trait) +
                              ", which PLINK reads as missing; choose another --trait-mean or --seed\n",
                          1);
+}
+
+}  // namespace
+
+std::string plink_ped_text(const simulated_dataset& data) {
+    check_plink_traits(data);
+    std::string t;
+    for (const simulated_family& family : data.families)
+        for (const simulated_person& p : family.persons) {
             t += std::to_string(family.family_id) + " " + std::to_string(p.person_id) + " " +
                  std::to_string(p.father_id) + " " + std::to_string(p.mother_id) + " " + std::to_string(p.sex) + " " +
                  (p.is_child ? trait_text(p.trait) : "-9");
@@ -136,6 +146,8 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
     const int m = data.marker_count;
     simulate_options resolved = o;
     resolved.start_snp = data.first_snp + 1;
+    resolved.effect_marker = data.effect_marker;
+    resolved.effect_marker_random = false;
 
     std::map<int, int> families_by_children;
     int children = 0;
@@ -163,15 +175,29 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
                                                         : "two panel haplotypes drawn independently each") +
          ", with replacement\n";
     t += "marker window: panel SNPs " + std::to_string(data.first_snp + 1) + " to " +
-         std::to_string(data.first_snp + data.window_size);
+         std::to_string(data.simulated_snps.back() + 1);
+    if (o.snp_step > 1) t += " in steps of " + std::to_string(o.snp_step);
     if (data.start_chosen_by_seed && o.effect_min_frequency > 0)
         t += " (start chosen by the seed among the " + std::to_string(data.eligible_windows) +
-             " windows whose effect SNP has a panel ALT frequency within " +
-             effect_frequency_range(o.effect_min_frequency) + ")";
+             (data.effect_marker_chosen_by_seed ? " windows with a marker the effect may take at"
+                                                : " windows whose effect SNP has") +
+             " a panel ALT frequency within " + effect_frequency_range(o.effect_min_frequency) + ")";
     else if (data.start_chosen_by_seed)
         t += " (start chosen by the seed)";
     t += "\n";
-    t += "recombination between adjacent markers: " + shortest_real_text(o.recombination) + " per meiosis\n\n";
+    if (data.effect_marker_chosen_by_seed)
+        t += "effect marker: " + std::to_string(data.effect_marker) + " of the window, chosen by the seed among " +
+             std::to_string(data.eligible_effect_markers) + (data.eligible_effect_markers == 1 ? " marker" : " markers") +
+             (o.effect_min_frequency > 0
+                  ? " whose panel ALT frequency lies within " + effect_frequency_range(o.effect_min_frequency)
+                  : std::string()) +
+             "\n";
+    if (o.recombination_map)
+        t += "recombination: crossovers along the panel's genetic map by Haldane's model (one per Morgan on "
+             "average), " +
+             format("%.4f", 100 * data.map_length) + " cM from the first simulated SNP to the last\n\n";
+    else
+        t += "recombination between adjacent markers: " + shortest_real_text(o.recombination) + " per meiosis\n\n";
     t += "marker  SNP           base pair  cM        REF  ALT  ALT frequency in typed founders\n";
     for (int j = 0; j < m; ++j) {
         const panel_snp& snp = marker_snp(panel, data, j);
@@ -179,16 +205,16 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
         std::snprintf(line, sizeof line, "%6d  %-12s  %9lld  %-8s  %-3s  %-3s  %s%s\n", j + 1, snp.id.c_str(),
                       snp.base_pair, snp.centimorgan.c_str(), snp.ref.c_str(), snp.alt.c_str(),
                       typed[j] == 0 ? "-" : format("%.3f", static_cast<double>(alt[j]) / typed[j]).c_str(),
-                      !data.effect_hidden && j + 1 == o.effect_marker ? "  (effect marker)" : "");
+                      !data.effect_hidden && j + 1 == data.effect_marker ? "  (effect marker)" : "");
         t += line;
     }
     if (data.effect_hidden) t += hidden_effect_text(panel, data);
     t += "\ntrait of children: " + shortest_real_text(o.trait_mean);
     if (data.effect_hidden)
         t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at the hidden effect SNP)";
-    else if (o.effect_marker > 0)
-        t +=
-            " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(o.effect_marker) + ")";
+    else if (data.effect_marker > 0)
+        t += " + " + shortest_real_text(o.effect) + " x (ALT alleles at marker " + std::to_string(data.effect_marker) +
+             ")";
     t += " + " + shortest_real_text(o.noise_sd) + " x N(0,1); parents' trait -9 (not used)\n\n";
     t += "families: " + std::to_string(data.families.size()) + "; children: " + std::to_string(children) +
          "; person lines: " + std::to_string(persons) + "\n";
@@ -204,19 +230,19 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
 }
 
 void write_run_directory(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
-    // Every text first, so that a fault found while building one leaves no file written.
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"parameters", parameters_text(o, panel, data)},
-        {o.data_file, pedigree_text(data)},
-        {"plink.ped", plink_ped_text(data)},
-        {"plink.map", plink_map_text(o, panel, data)},
-        {"run-info.txt", run_info_text(o, panel, data)},
-    };
+    // The one fault building a text can find is checked before any file is
+    // written; then each text is built and written in turn, so that only one
+    // of a chromosome-scale dataset's large texts is held at a time.
+    check_plink_traits(data);
     const std::filesystem::path dir(o.out_dir);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
-    for (const auto& [name, text] : files) write_file((dir / name).string(), text);
+    write_file((dir / "parameters").string(), parameters_text(o, panel, data));
+    write_file((dir / o.data_file).string(), pedigree_text(data));
+    write_file((dir / "plink.ped").string(), plink_ped_text(data));
+    write_file((dir / "plink.map").string(), plink_map_text(o, panel, data));
+    write_file((dir / "run-info.txt").string(), run_info_text(o, panel, data));
 }
 
 }  // namespace hapshare::simulate

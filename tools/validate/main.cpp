@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "simulate/options.h"
@@ -17,6 +18,7 @@ namespace {
 
 const char* const usage =
     "usage: hapshare-validate-summary [--panel FILE] [--r2-cuts LIST] [--null DIR] [--power LABEL DIR]...\n"
+    "       hapshare-validate-summary --help | --version\n"
     "\n"
     "Each DIR holds one subdirectory per simulated dataset, with hapshare's results table\n"
     "(results.pvalues.tsv), and, when they are there, PLINK 1.9's QFAM permutation table\n"
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
             };
             if (w == "--help") {
                 std::fputs(usage, stdout);
+                return 0;
+            } else if (w == "--version") {
+                std::printf("hapshare-validate-summary %s\n", hapshare::program_version);
                 return 0;
             } else if (w == "--panel") {
                 panel_path = value(1), ++i;

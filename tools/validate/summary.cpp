@@ -106,8 +106,8 @@ dataset_result read_dataset(const fs::path& dir, bool power, const simulate::hap
     const simulate::simulate_options o = simulate::parse_options(words);
     d.effect = o.effect;
     if (power && panel != nullptr && o.effect_marker > 0 && o.start_snp > 0) {
-        const int first = o.start_snp - 1, effect_snp = first + o.effect_marker - 1;
-        if (first + o.marker_count > static_cast<int>(panel->snps.size()))
+        const int first = o.start_snp - 1, effect_snp = simulate::window_snp(o, first, o.effect_marker);
+        if (simulate::window_snp(o, first, o.marker_count) >= static_cast<int>(panel->snps.size()))
             stop_run(info.string() + ": the window runs past the panel's " + std::to_string(panel->snps.size()) +
                          " SNPs; name the panel the data came from with --panel\n",
                      1);
