@@ -70,7 +70,7 @@ void run(const analysis_request& request, analysis_result& result) {
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report);
+        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, threads);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }

@@ -5,11 +5,13 @@
 
 namespace hapshare {
 
-merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report) {
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
+                                   int thread_count) {
     const int m = params.marker_count;
     merge_table table =
         parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
-    merge_choice choice = choose_merges(table, m, params.rare_cutoff);
+    work_team team(resolve_thread_count(thread_count));
+    merge_choice choice = choose_merges(table, m, params.rare_cutoff, &team);
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
     renumber_haplotypes(table, choice, m);
