@@ -64,7 +64,8 @@ void run(const analysis_request& request, analysis_result& result) {
     open_run_outputs(params, paths, outputs);
 
     const reconstruction_result reconstruction =
-        reconstruct_haplotypes(params, store, request.progress, request.console, threads);
+        reconstruct_haplotypes(params, store, request.progress, request.console,
+                               reconstruction_threads(threads, params, store.family_count));
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
     // Merging reads the reconstruction's report and rewrites its phases, so it
@@ -82,7 +83,8 @@ void run(const analysis_request& request, analysis_result& result) {
         lower_tail lower = make_lower_tail(m);
         replicate_extremes extremes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr, threads);
+                                      request.keep_replicate_extremes ? &extremes : nullptr,
+                                      sharing_test_threads(threads, params, store.family_count));
         write_text(*outputs.report, pvalue_file_block(marker_pvalue, m, overall_pvalue));
         write_text(*outputs.table, results_table_text(params, marker_pvalue, overall_pvalue, lower));
         result.tested = true;

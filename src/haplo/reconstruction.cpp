@@ -1,6 +1,7 @@
 #include "haplo/reconstruction.h"
 
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <string>
@@ -100,6 +101,14 @@ reconstruction_result reconstruct_haplotypes(const run_parameters& params, famil
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }
+}
+
+int reconstruction_threads(int requested, const run_parameters& params, int family_count) {
+    // A family's work in a segment takes a few microseconds.
+    const double segments = params.segment_length > 0 ? std::ceil(static_cast<double>(params.marker_count) /
+                                                                   params.segment_length)
+                                                       : 1.0;
+    return useful_threads(requested, family_count * segments, 500);
 }
 
 }  // namespace hapshare

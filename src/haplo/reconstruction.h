@@ -36,4 +36,9 @@ reconstruction_result reconstruct_haplotypes(const run_parameters& params, famil
                                              progress_meter* progress = nullptr, std::FILE* console = stdout,
                                              int thread_count = 1);
 
+// The threads worth giving the reconstruction of family_count families under
+// `params` when `requested` are available (0: every core): fewer for small
+// runs, for which starting threads costs more than they save.
+int reconstruction_threads(int requested, const run_parameters& params, int family_count);
+
 }  // namespace hapshare

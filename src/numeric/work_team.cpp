@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -23,6 +24,12 @@ int available_cores() {
 }
 
 int resolve_thread_count(int requested) { return requested > 0 ? requested : available_cores(); }
+
+int useful_threads(int requested, double work, double units_per_thread) {
+    const double worth = work / units_per_thread;
+    const int most = resolve_thread_count(requested);
+    return worth >= most ? most : std::max(1, static_cast<int>(worth));
+}
 
 work_team::work_team(int thread_count) {
     for (int worker = 1; worker < thread_count; ++worker) {

@@ -26,6 +26,12 @@ int available_cores();
 // The threads a run asks for: `requested`, or every available core for 0.
 int resolve_thread_count(int requested);
 
+// The threads worth starting for `work` units of a stage when a thread pays
+// for itself from `units_per_thread` on (about a millisecond of work): at
+// most resolve_thread_count(requested), at least 1. Small runs stay on one
+// thread, which starts nothing; the results are the same either way.
+int useful_threads(int requested, double work, double units_per_thread);
+
 class work_team {
 public:
     // thread_count >= 1 threads in all, the caller included; a team of one

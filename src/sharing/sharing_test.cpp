@@ -1,5 +1,6 @@
 #include "sharing/sharing_test.h"
 
+#include <algorithm>
 #include <string>
 
 #include "numeric/run_stop.h"
@@ -66,6 +67,14 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
         permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);
     if (extremes != nullptr) keep_extremes(statistics, m, r, *extremes);
     return overall;
+}
+
+int sharing_test_threads(int requested, const run_parameters& params, int family_count) {
+    // A family's scores at a marker take about a sixth of a microsecond, one
+    // replicate's sums a seventh of a nanosecond a family and marker.
+    const double family_markers = static_cast<double>(family_count) * params.marker_count;
+    return std::max(useful_threads(requested, family_markers, 6000),
+                    useful_threads(requested, family_markers * params.replicate_count, 7e6));
 }
 
 }  // namespace hapshare

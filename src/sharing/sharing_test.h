@@ -41,4 +41,8 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
                     replicate_extremes* extremes = nullptr, int thread_count = 1);
 
+// The threads worth giving the test of family_count families under `params`
+// when `requested` are available (0: every core): fewer for small runs.
+int sharing_test_threads(int requested, const run_parameters& params, int family_count);
+
 }  // namespace hapshare

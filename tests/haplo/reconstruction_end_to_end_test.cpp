@@ -160,14 +160,14 @@ TEST(ReconstructionRun, StopsBeforeWritingTheReport) {
 // families in order meet first (segments first, then families), prints
 // nothing else and writes nothing.
 TEST(ReconstructionRun, StopsWithTheSameErrorOnEveryNumberOfThreads) {
-    constexpr int families = 240, markers = 6;
+    constexpr int families = 1600, markers = 6;  // enough for the run to take several threads
     // fault[family] = marker whose last child gets genotype 1 1 from two 0 0 parents.
     struct faulty_run {
         std::map<int, int> fault;
         std::string message;
     };
     const std::vector<faulty_run> runs = {
-        {{{150, 2}, {40, 4}, {10, 3}}, "ii=1 there is a typing error in 150th family 2th marker\n"},
+        {{{1500, 1}, {150, 2}, {40, 4}, {10, 3}}, "ii=1 there is a typing error in 150th family 2th marker\n"},
         {{{200, 5}, {90, 4}, {12, 3}}, "ii=2 there is a typing error in 12th family 3th marker\n"},
         {{{239, 6}, {7, 6}}, "ii=3 there is a typing error in 7th family 6th marker\n"},
     };
