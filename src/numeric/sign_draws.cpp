@@ -152,11 +152,13 @@ bool processor_has_avx2() {
 #endif
 }
 
-half_draw_tables make_half_draw_tables(const random_state& start) {
+half_draw_tables make_half_draw_tables(const random_state& start, work_team* team) {
     half_draw_tables t;
-    fill_part<0>(start.seed1, t);
-    fill_part<1>(start.seed2, t);
-    fill_part<2>(start.seed3, t);
+    for_each_item(team, 0, 2, 1, [&](int p, int) {
+        if (p == 0) fill_part<0>(start.seed1, t);
+        if (p == 1) fill_part<1>(start.seed2, t);
+        if (p == 2) fill_part<2>(start.seed3, t);
+    });
     t.wide = processor_has_avx2();
     return t;
 }

@@ -8,6 +8,7 @@
 
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -36,7 +37,8 @@ struct half_draw_tables {
     bool wide = false;  // four draws at a time (AVX2), when the processor has it
 };
 
-half_draw_tables make_half_draw_tables(const random_state& start);
+// A team, when given, fills the three tables side by side.
+half_draw_tables make_half_draw_tables(const random_state& start, work_team* team = nullptr);
 
 // Where the next draw stands in each part's cycle.
 struct half_draw_cursor {

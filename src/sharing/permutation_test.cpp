@@ -109,8 +109,9 @@ namespace {
 
 // Family j's d at every marker for each sign pair, formed exactly as a
 // replicate forms it: (0 +- paternal) +- maternal. Markers past M are 0.
-void fill_family_rows(const family_scores& scores, int family_count, int marker_count, int padded, matrix& rows) {
-    for (int j = 1; j <= family_count; ++j) {
+void fill_family_rows(const family_scores& scores, int family_count, int marker_count, int padded, matrix& rows,
+                      work_team& team) {
+    for_each_item(&team, 1, family_count, 64, [&](int j, int) {
         double* row = rows.row_data(j);
         for (int v = 0; v < 4; ++v) {
             const bool father_kept = (v & 1) == 0, mother_kept = (v & 2) == 0;
@@ -122,7 +123,7 @@ void fill_family_rows(const family_scores& scores, int family_count, int marker_
                 d_row[i - 1] = d;
             }
         }
-    }
+    });
 }
 
 // A batch's rows, signs and sums as the kernels read them.
@@ -272,8 +273,8 @@ void draw_replicates(const family_scores& scores, int family_count, int marker_c
         stop_run("internal error in the replicates: scratch space for " + std::to_string(arrays.workers.size()) +
                      " threads, " + std::to_string(threads.size()) + " running\n",
                  1);
-    fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows);
-    const half_draw_tables tables = make_half_draw_tables(random);
+    fill_family_rows(scores, family_count, marker_count, arrays.padded_markers, arrays.family_rows, threads);
+    const half_draw_tables tables = make_half_draw_tables(random, &threads);
 
     const int per_block = replicates_per_block(arrays.batch_size, replicate_count,
                                                static_cast<int>(arrays.workers.size()));
