@@ -143,15 +143,6 @@ void portable_pairs(const std::uint64_t* a, const std::uint64_t* b, const std::u
 
 }  // namespace
 
-bool processor_has_avx2() {
-#if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 half_draw_tables make_half_draw_tables(const random_state& start, work_team* team) {
     half_draw_tables t;
     for_each_item(team, 0, 2, 1, [&](int p, int) {

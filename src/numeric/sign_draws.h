@@ -6,6 +6,7 @@
 // and above) negates it.
 #include <cstdint>
 
+#include "numeric/cpu_features.h"
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
 #include "numeric/work_team.h"
@@ -55,9 +56,5 @@ void advance_half_draw_cursor(const half_draw_tables& tables, half_draw_cursor& 
 // bit 0 set when draw 2q + 1 (counting from the cursor) is 0.5 or more and
 // bit 1 when draw 2q + 2 is. Advances the cursor past them.
 void draw_half_pairs(const half_draw_tables& tables, half_draw_cursor& cursor, int pair_count, unsigned char* pairs);
-
-// Whether this processor runs the four-wide (AVX2) kernels; the binary runs on
-// any x86-64 and picks them at run time.
-bool processor_has_avx2();
 
 }  // namespace hapshare

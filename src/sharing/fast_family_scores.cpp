@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "numeric/sign_draws.h"
+#include "numeric/cpu_features.h"
 
 namespace hapshare {
 
@@ -676,7 +676,7 @@ void scores_by_marker(const family_store& store, const haplotype_index& index, c
 // every thread, then every position's scores.
 void scores_by_chunk(const family_store& store, const haplotype_index& index, const bit_planes& planes,
                      const comparison_sets& sets, real_row position, int marker_count, work_team& team,
-                     child_sharing_sums& share, family_scores& scores) {
+                     bool four_wide, child_sharing_sums& share, family_scores& scores) {
     const index_vector<position_chunk> chunks = make_position_chunks(position, marker_count);
     const int chunk_count = chunks.size();
     index_vector<chunk_tables> tables(1, chunk_count);
@@ -696,7 +696,7 @@ void scores_by_chunk(const family_store& store, const haplotype_index& index, co
     // haplotypes.
     constexpr int haplotypes_per_task = 16;
     const int groups = (index.count + haplotypes_per_task - 1) / haplotypes_per_task;
-    const bool wide = processor_has_avx2();
+    const bool wide = four_wide && processor_has_avx2();
     team.run(chunk_count * groups, [&](int task, int worker) {
         const int c = task / groups + 1, first = task % groups * haplotypes_per_task;
         const int last = std::min(index.count, first + haplotypes_per_task);
@@ -720,7 +720,8 @@ void scores_by_chunk(const family_store& store, const haplotype_index& index, co
 }  // namespace
 
 void compute_family_scores_fast(const family_store& store, const transmission_arrays& haplotypes, real_row position,
-                                int marker_count, child_sharing_sums& share, family_scores& scores, work_team* team) {
+                                int marker_count, child_sharing_sums& share, family_scores& scores, work_team* team,
+                                bool four_wide) {
     work_team alone(1);
     work_team& threads = team != nullptr ? *team : alone;
     const haplotype_index index = index_haplotypes(store, haplotypes, marker_count);
@@ -729,7 +730,7 @@ void compute_family_scores_fast(const family_store& store, const transmission_ar
     if (marker_count < word_bits && planes.plane_count <= 8)
         scores_by_marker(store, index, planes, sets, position, marker_count, threads, share, scores);
     else
-        scores_by_chunk(store, index, planes, sets, position, marker_count, threads, share, scores);
+        scores_by_chunk(store, index, planes, sets, position, marker_count, threads, four_wide, share, scores);
 }
 
 }  // namespace hapshare

@@ -17,8 +17,10 @@ namespace hapshare {
 // partial sum's four lengths in the set's order.
 // With a team, the test positions (below 64 markers) or the haplotypes (64
 // and more) are shared out among its threads; every score is the same.
+// `four_wide` false keeps to the portable kernels where the processor has
+// four-wide ones (they give the same doubles).
 void compute_family_scores_fast(const family_store& store, const transmission_arrays& haplotypes, real_row position,
                                 int marker_count, child_sharing_sums& share, family_scores& scores,
-                                work_team* team = nullptr);
+                                work_team* team = nullptr, bool four_wide = true);
 
 }  // namespace hapshare

@@ -299,27 +299,73 @@ void draw_replicates(const family_scores& scores, int family_count, int marker_c
     random = advance_random_state(random, 2LL * family_count * replicate_count);
 }
 
-double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,
-                     dvector& marker_pvalue) {
-    for (int i = 1; i <= marker_count; ++i) marker_pvalue[i] = 0;
-    double overall_count = 0;
-    for (int r = 1; r <= replicate_count; ++r) {
-        arrays.replicate_maximum[r] = -1000.0;
+namespace {
+
+// One tail's counts over blocks of replicates: for every marker, the
+// replicates beyond its observed statistic plus half of those equal to it,
+// and the same of each replicate's extreme over the markers against the
+// observed extreme. `beyond(a, b)` is a > b for the upper tail and a < b for
+// the lower; extremes start at `start`. Every count is a whole number or a
+// half below 2^53, so adding the blocks' counts in any order gives the same
+// double as counting one replicate after the other; each replicate's extreme
+// still meets the markers in order.
+struct tail_counts {
+    dvector marker;  // [1..M]
+    double overall = 0;
+};
+
+template <class Beyond>
+tail_counts count_tail(const permutation_arrays& arrays, int marker_count, int replicate_count, double observed_extreme,
+                       double start, Beyond beyond, dvector* extremes, work_team* team) {
+    constexpr int block = 1024;
+    const int blocks = (replicate_count + block - 1) / block;
+    matrix counts(1, std::max(1, blocks), 0, marker_count);  // [b][i], the overall count at i = 0
+    for_each_item(team, 1, blocks, 1, [&](int b, int) {
+        const int first = (b - 1) * block + 1, last = std::min(replicate_count, b * block);
+        double extreme[block];
+        std::fill_n(extreme, last - first + 1, start);
         for (int i = 1; i <= marker_count; ++i) {
-            const double statistic = arrays.replicate_statistic[i][r];
-            if (statistic > arrays.observed_statistic[i])
-                marker_pvalue[i] += 1;
-            else if (statistic == arrays.observed_statistic[i])
-                marker_pvalue[i] += 0.5;
-            if (arrays.replicate_maximum[r] < statistic) arrays.replicate_maximum[r] = statistic;
+            const double observed = arrays.observed_statistic[i];
+            const double* statistic = arrays.replicate_statistic.row_data(i);
+            double count = 0;
+            for (int r = first; r <= last; ++r) {
+                const double value = statistic[r - 1];
+                if (beyond(value, observed))
+                    count += 1;
+                else if (value == observed)
+                    count += 0.5;
+                if (beyond(value, extreme[r - first])) extreme[r - first] = value;
+            }
+            counts[b][i] = count;
         }
-        if (arrays.replicate_maximum[r] > observed_maximum)
-            overall_count += 1;
-        else if (arrays.replicate_maximum[r] == observed_maximum)
-            overall_count += 0.5;
+        double overall = 0;
+        for (int r = first; r <= last; ++r) {
+            const double value = extreme[r - first];
+            if (beyond(value, observed_extreme))
+                overall += 1;
+            else if (value == observed_extreme)
+                overall += 0.5;
+            if (extremes != nullptr) (*extremes)[r] = value;
+        }
+        counts[b][0] = overall;
+    });
+    tail_counts total{dvector(1, marker_count), 0};
+    for (int b = 1; b <= blocks; ++b) {
+        for (int i = 1; i <= marker_count; ++i) total.marker[i] += counts[b][i];
+        total.overall += counts[b][0];
     }
-    for (int i = 1; i <= marker_count; ++i) marker_pvalue[i] = marker_pvalue[i] / replicate_count;
-    return overall_count / replicate_count;
+    return total;
+}
+
+}  // namespace
+
+double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,
+                     dvector& marker_pvalue, work_team* team) {
+    const tail_counts counts = count_tail(
+        arrays, marker_count, replicate_count, observed_maximum, -1000.0, [](double a, double b) { return a > b; },
+        &arrays.replicate_maximum, team);
+    for (int i = 1; i <= marker_count; ++i) marker_pvalue[i] = counts.marker[i] / replicate_count;
+    return counts.overall / replicate_count;
 }
 
 lower_tail make_lower_tail(int marker_count) {
@@ -337,26 +383,12 @@ double observed_minimum(const permutation_arrays& arrays, int marker_count) {
 }
 
 void count_lower_pvalues(double observed_minimum, int marker_count, int replicate_count,
-                         const permutation_arrays& arrays, lower_tail& tail) {
-    for (int i = 1; i <= marker_count; ++i) tail.marker_pvalue[i] = 0;
-    double overall_count = 0;
-    for (int r = 1; r <= replicate_count; ++r) {
-        double minimum = 1000.0;
-        for (int i = 1; i <= marker_count; ++i) {
-            const double statistic = arrays.replicate_statistic[i][r];
-            if (statistic < arrays.observed_statistic[i])
-                tail.marker_pvalue[i] += 1;
-            else if (statistic == arrays.observed_statistic[i])
-                tail.marker_pvalue[i] += 0.5;
-            if (statistic < minimum) minimum = statistic;
-        }
-        if (minimum < observed_minimum)
-            overall_count += 1;
-        else if (minimum == observed_minimum)
-            overall_count += 0.5;
-    }
-    for (int i = 1; i <= marker_count; ++i) tail.marker_pvalue[i] = tail.marker_pvalue[i] / replicate_count;
-    tail.overall_pvalue = overall_count / replicate_count;
+                         const permutation_arrays& arrays, lower_tail& tail, work_team* team) {
+    const tail_counts counts = count_tail(
+        arrays, marker_count, replicate_count, observed_minimum, 1000.0, [](double a, double b) { return a < b; },
+        nullptr, team);
+    for (int i = 1; i <= marker_count; ++i) tail.marker_pvalue[i] = counts.marker[i] / replicate_count;
+    tail.overall_pvalue = counts.overall / replicate_count;
 }
 
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
@@ -370,9 +402,9 @@ double permutation_test(const family_scores& scores, int family_count, int marke
     clear_progress(progress);
     if (lower != nullptr) {
         for (int i = 1; i <= marker_count; ++i) lower->statistic[i] = arrays.observed_statistic[i];
-        count_lower_pvalues(observed_minimum(arrays, marker_count), marker_count, replicate_count, arrays, *lower);
+        count_lower_pvalues(observed_minimum(arrays, marker_count), marker_count, replicate_count, arrays, *lower, team);
     }
-    return count_pvalues(observed_maximum, marker_count, replicate_count, arrays, marker_pvalue);
+    return count_pvalues(observed_maximum, marker_count, replicate_count, arrays, marker_pvalue, team);
 }
 
 }  // namespace hapshare

@@ -80,9 +80,11 @@ void draw_replicates_reference(const family_scores& scores, int family_count, in
 
 // marker_pvalue[i] = (replicates above observed_statistic[i] + half of those
 // equal to it) / R; the returned overall p-value counts the same way each
-// replicate's maximum over markers against observed_maximum. Needs R >= 1.
+// replicate's maximum over markers against observed_maximum (kept in
+// replicate_maximum). Needs R >= 1. A team, when given, counts blocks of
+// replicates side by side; the counts are the same.
 double count_pvalues(double observed_maximum, int marker_count, int replicate_count, permutation_arrays& arrays,
-                     dvector& marker_pvalue);
+                     dvector& marker_pvalue, work_team* team = nullptr);
 
 // The other tail of the same replicates, for an effect in either direction:
 // the test's statistic is small rather than large when high-trait children
@@ -102,7 +104,7 @@ double observed_minimum(const permutation_arrays& arrays, int marker_count);
 // count_pvalues counts, mirrored: below instead of above, minima starting at
 // +1000.0 instead of maxima at -1000.0, ties one half. Needs R >= 1.
 void count_lower_pvalues(double observed_minimum, int marker_count, int replicate_count,
-                         const permutation_arrays& arrays, lower_tail& tail);
+                         const permutation_arrays& arrays, lower_tail& tail, work_team* team = nullptr);
 
 // The three steps above from the family scores: the observed statistics, R
 // replicates, the p-values into marker_pvalue[1..M]. Returns the overall

@@ -124,13 +124,14 @@ struct computed {
     child_sharing_sums share;
 };
 
-// The fast scores on `threads` threads, or the straightforward ones.
+// The fast scores on `threads` threads (portable kernels unless
+// `four_wide`), or the straightforward ones.
 computed scores_by(bool fast, const family_store& store, const transmission_arrays& h, const dvector& p, int m,
-                   int threads = 1) {
+                   int threads = 1, bool four_wide = true) {
     computed c{make_family_scores(m, store.family_count), make_child_sharing_sums(store.family_count, store.max_children)};
     work_team team(threads);
     if (fast)
-        compute_family_scores_fast(store, h, p, m, c.share, c.scores, &team);
+        compute_family_scores_fast(store, h, p, m, c.share, c.scores, &team, four_wide);
     else
         compute_family_scores(store, h, p, m, c.share, c.scores);
     return c;
@@ -182,10 +183,11 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
         const computed reference = scores_by(false, store, h, p, m);
         for (int i = 1; i <= m; ++i)
             for (int j = 1; j <= f; ++j) nonzero_scores += reference.scores.paternal[i][j] != 0;
-        // Every shape on one thread; those of many markers on several too.
-        for (const int threads : {1, 3, 15}) {
-            if (threads > 1 && m < 60) continue;
-            const computed fast = scores_by(true, store, h, p, m, threads);
+        // Every shape on one thread; those of many markers on several too,
+        // and with the portable kernels.
+        for (const int threads : {1, 3, 15, 0}) {
+            if (threads != 1 && m < 60) continue;
+            const computed fast = scores_by(true, store, h, p, m, std::max(threads, 1), threads != 0);
             int differing = 0;
             for (int i = 1; i <= m; ++i)
                 for (int j = 1; j <= f; ++j) {
@@ -199,7 +201,7 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
                     differing += bits(fast.share.share_mt[j][c]) != bits(reference.share.share_mt[j][c]);
                     differing += bits(fast.share.share_mn[j][c]) != bits(reference.share.share_mn[j][c]);
                 }
-            EXPECT_EQ(differing, 0) << name << " on " << threads << " threads";
+            EXPECT_EQ(differing, 0) << name << (threads == 0 ? " with the portable kernels" : " on " + std::to_string(threads) + " threads");
         }
         scored_families += f;
 
@@ -245,6 +247,46 @@ TEST(FastPaths, ReplicatesAreTheSameOnEveryNumberOfThreads) {
                     differing += bits(fast.score_square_sum[i]) != bits(straight.score_square_sum[i]);
                 }
                 EXPECT_EQ(differing, 0) << threads << " threads, M=" << m << ", R=" << r;
+                // Both tails' counts, in blocks of replicates on the team.
+                dvector p_one(1, m), p_team(1, m);
+                const double maximum = observed_statistics(reference.scores, f, m, fast);
+                const double overall_one = count_pvalues(maximum, m, r, fast, p_one);
+                const double overall_team = count_pvalues(maximum, m, r, fast, p_team, &team);
+                EXPECT_EQ(bits(overall_team), bits(overall_one)) << threads << " threads";
+                lower_tail low_one = make_lower_tail(m), low_team = make_lower_tail(m);
+                count_lower_pvalues(observed_minimum(fast, m), m, r, fast, low_one);
+                count_lower_pvalues(observed_minimum(fast, m), m, r, fast, low_team, &team);
+                EXPECT_EQ(bits(low_team.overall_pvalue), bits(low_one.overall_pvalue)) << threads << " threads";
+                if (threads == 1) {
+                    // Counted replicate by replicate, as the test is defined.
+                    double upper = 0, lower = 0;
+                    const double minimum = observed_minimum(fast, m);
+                    for (int k = 1; k <= r; ++k) {
+                        double most = -1000.0, least = 1000.0;
+                        for (int i = 1; i <= m; ++i) {
+                            most = std::max(most, fast.replicate_statistic[i][k]);
+                            least = std::min(least, fast.replicate_statistic[i][k]);
+                        }
+                        upper += most > maximum ? 1 : most == maximum ? 0.5 : 0;
+                        lower += least < minimum ? 1 : least == minimum ? 0.5 : 0;
+                    }
+                    EXPECT_EQ(overall_one, upper / r);
+                    EXPECT_EQ(low_one.overall_pvalue, lower / r);
+                    for (int i = 1; i <= m; ++i) {
+                        double above = 0, below = 0;
+                        for (int k = 1; k <= r; ++k) {
+                            const double value = fast.replicate_statistic[i][k], observed = fast.observed_statistic[i];
+                            above += value > observed ? 1 : value == observed ? 0.5 : 0;
+                            below += value < observed ? 1 : value == observed ? 0.5 : 0;
+                        }
+                        EXPECT_EQ(p_one[i], above / r) << "marker " << i;
+                        EXPECT_EQ(low_one.marker_pvalue[i], below / r) << "marker " << i;
+                    }
+                }
+                for (int i = 1; i <= m; ++i) {
+                    EXPECT_EQ(bits(p_team[i]), bits(p_one[i])) << threads << " threads, marker " << i;
+                    EXPECT_EQ(bits(low_team.marker_pvalue[i]), bits(low_one.marker_pvalue[i])) << i;
+                }
                 EXPECT_EQ(fast_random.seed1, straight_random.seed1);
                 EXPECT_EQ(fast_random.seed2, straight_random.seed2);
                 EXPECT_EQ(fast_random.seed3, straight_random.seed3);
