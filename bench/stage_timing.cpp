@@ -80,7 +80,7 @@ int run(const char* directory, bool reference, int threads) {
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
     family_scores scores = make_family_scores(m, f);
-    find_transmissions(store, m, params.data_file, haplotypes);
+    find_transmissions(store, m, params.data_file, haplotypes, &team);
     compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     const double fast_seconds = seconds_since(start);
     report("sharing (fast)", fast_seconds);

@@ -103,9 +103,15 @@ struct alignas(64) worker_space {
     T value;
 };
 
-// A worker_space for every thread of `team` (one when it is null).
+// A worker_space for every thread of `team` (one when it is null), each
+// made empty or as a copy of `prototype`.
 template <class T>
-std::vector<worker_space<T>> make_worker_spaces(const work_team* team, const T& prototype = T()) {
+std::vector<worker_space<T>> make_worker_spaces(const work_team* team) {
+    return std::vector<worker_space<T>>(static_cast<std::size_t>(team != nullptr ? team->size() : 1));
+}
+
+template <class T>
+std::vector<worker_space<T>> make_worker_spaces(const work_team* team, const T& prototype) {
     return std::vector<worker_space<T>>(static_cast<std::size_t>(team != nullptr ? team->size() : 1),
                                         worker_space<T>{prototype});
 }

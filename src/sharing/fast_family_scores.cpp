@@ -68,7 +68,8 @@ const int* child_row(const transmission_arrays& h, int f, int c, int r) {
     }
 }
 
-haplotype_index index_haplotypes(const family_store& store, const transmission_arrays& h, int marker_count) {
+haplotype_index index_haplotypes(const family_store& store, const transmission_arrays& h, int marker_count,
+                                 work_team& team) {
     haplotype_index index;
     const int f_count = store.family_count;
     int_vector row_length(1, f_count);
@@ -80,7 +81,14 @@ haplotype_index index_haplotypes(const family_store& store, const transmission_a
     index.child_id = ragged_int_matrix(1, f_count, row_length);
     index.representative = index_vector<const int*>(1, static_cast<int>(rows));
 
-    // Open addressing over ids; 0 marks a free slot.
+    // The rows' hashes side by side, then ids in order of first appearance:
+    // open addressing over ids, 0 marking a free slot.
+    ragged_int_matrix hash_of(1, f_count, row_length);
+    for_each_item(&team, 1, f_count, 64, [&](int f, int) {
+        for (int c = 1; c <= store.child_count[f]; ++c)
+            for (int r = 1; r <= 4; ++r)
+                hash_of[f][4 * (c - 1) + r] = static_cast<int>(row_hash(child_row(h, f, c, r), marker_count));
+    });
     std::size_t capacity = 16;
     while (capacity < 2 * static_cast<std::size_t>(rows)) capacity *= 2;
     int_vector slot(1, static_cast<int>(capacity));
@@ -88,7 +96,7 @@ haplotype_index index_haplotypes(const family_store& store, const transmission_a
         for (int c = 1; c <= store.child_count[f]; ++c)
             for (int r = 1; r <= 4; ++r) {
                 const int* row = child_row(h, f, c, r);
-                std::size_t s = row_hash(row, marker_count) & (capacity - 1);
+                std::size_t s = static_cast<std::uint32_t>(hash_of[f][4 * (c - 1) + r]) & (capacity - 1);
                 while (slot[static_cast<int>(s) + 1] != 0 &&
                        !same_alleles(index.representative[slot[static_cast<int>(s) + 1]], row, marker_count))
                     s = (s + 1) & (capacity - 1);
@@ -133,28 +141,40 @@ int renumber_marker(const haplotype_index& index, int t, int_vector& order, int_
 }
 
 // Two passes over the markers, the first for the number of planes, so that
-// only one marker's numbers are held at a time.
-bit_planes make_bit_planes(const haplotype_index& index, int marker_count) {
+// only one marker's numbers are held at a time by each thread; the second a
+// word of markers at a time, so that every word is written by one thread.
+bit_planes make_bit_planes(const haplotype_index& index, int marker_count, work_team& team) {
     const int d_count = index.count;
-    int_vector order(1, d_count), code(1, d_count);
+    struct renumbering {
+        int_vector order, code;
+        int largest = 0;
+    };
+    auto space = make_worker_spaces<renumbering>(&team);
+    for (auto& s : space) s.value = {int_vector(1, d_count), int_vector(1, d_count), 0};
+    for_each_item(&team, 1, marker_count, 8, [&](int t, int worker) {
+        renumbering& s = space[static_cast<std::size_t>(worker)].value;
+        s.largest = std::max(s.largest, renumber_marker(index, t, s.order, s.code));
+    });
     int largest = 0;
-    for (int t = 1; t <= marker_count; ++t) largest = std::max(largest, renumber_marker(index, t, order, code));
+    for (const auto& s : space) largest = std::max(largest, s.value.largest);
     bit_planes p;
     p.plane_count = std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
     p.word_count = (marker_count + word_bits - 1) / word_bits;
     p.haplotype_count = d_count;
     p.bits = index_vector<word>(1, p.word_count * p.plane_count * d_count);
     word* bits = p.bits.data();
-    for (int t = 1; t <= marker_count; ++t) {
-        renumber_marker(index, t, order, code);
-        const int w = (t - 1) / word_bits;
-        const word bit = word{1} << ((t - 1) % word_bits);
-        for (int b = 0; b < p.plane_count; ++b) {
-            word* column = bits + (static_cast<std::size_t>(w) * p.plane_count + b) * d_count;
-            for (int d = 1; d <= d_count; ++d)
-                if ((code[d] >> b) & 1) column[d - 1] |= bit;
+    for_each_item(&team, 0, p.word_count - 1, 1, [&](int w, int worker) {
+        renumbering& s = space[static_cast<std::size_t>(worker)].value;
+        for (int t = w * word_bits + 1; t <= std::min(marker_count, (w + 1) * word_bits); ++t) {
+            renumber_marker(index, t, s.order, s.code);
+            const word bit = word{1} << ((t - 1) % word_bits);
+            for (int b = 0; b < p.plane_count; ++b) {
+                word* column = bits + (static_cast<std::size_t>(w) * p.plane_count + b) * d_count;
+                for (int d = 1; d <= d_count; ++d)
+                    if ((s.code[d] >> b) & 1) column[d - 1] |= bit;
+            }
         }
-    }
+    });
     return p;
 }
 
@@ -724,8 +744,8 @@ void compute_family_scores_fast(const family_store& store, const transmission_ar
                                 bool four_wide) {
     work_team alone(1);
     work_team& threads = team != nullptr ? *team : alone;
-    const haplotype_index index = index_haplotypes(store, haplotypes, marker_count);
-    const bit_planes planes = make_bit_planes(index, marker_count);
+    const haplotype_index index = index_haplotypes(store, haplotypes, marker_count, threads);
+    const bit_planes planes = make_bit_planes(index, marker_count, threads);
     const comparison_sets sets = make_comparison_sets(store, index);
     if (marker_count < word_bits && planes.plane_count <= 8)
         scores_by_marker(store, index, planes, sets, position, marker_count, threads, share, scores);

@@ -58,7 +58,7 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     family_scores scores = make_family_scores(m, f);
 
-    find_transmissions(store, m, params.data_file, haplotypes);
+    find_transmissions(store, m, params.data_file, haplotypes, &team);
     if (method == sharing_method::fast)
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
