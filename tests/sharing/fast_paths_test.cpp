@@ -119,6 +119,22 @@ std::vector<shape> shapes() {
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
+// A dataset as the sharing stage reads it: the store, the positions and the
+// transmitted and non-transmitted haplotypes.
+struct phased {
+    family_store store;
+    dvector position;
+    transmission_arrays haplotypes;
+};
+
+phased prepare(const dataset& data, int m) {
+    phased d{make_store(data.families), dvector(1, m), {}};
+    for (int i = 1; i <= m; ++i) d.position[i] = data.position[static_cast<std::size_t>(i - 1)];
+    d.haplotypes = make_transmission_arrays(d.store.family_count, d.store.max_children, m);
+    find_transmissions(d.store, m, "ped.txt", d.haplotypes);
+    return d;
+}
+
 struct computed {
     family_scores scores;
     child_sharing_sums share;
@@ -173,12 +189,12 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
                                  " M=" + std::to_string(s.markers) + " alleles<=" + std::to_string(s.max_alleles) +
                                  " pool=" + std::to_string(s.pool) + " mutated=" + std::to_string(s.mutated) +
                                  " repeat_run=" + std::to_string(s.repeat_run);
-        const family_store store = make_store(data.families);
-        const int m = s.markers, f = store.family_count;
-        dvector p(1, m);
-        for (int i = 1; i <= m; ++i) p[i] = data.position[static_cast<std::size_t>(i - 1)];
-        transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
-        find_transmissions(store, m, "ped.txt", h);
+        const int m = s.markers;
+        const phased d = prepare(data, m);
+        const family_store& store = d.store;
+        const dvector& p = d.position;
+        const transmission_arrays& h = d.haplotypes;
+        const int f = store.family_count;
 
         const computed reference = scores_by(false, store, h, p, m);
         for (int i = 1; i <= m; ++i)
@@ -222,14 +238,10 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
 TEST(FastPaths, ReplicatesAreTheSameOnEveryNumberOfThreads) {
     std::mt19937 gen(7);
     for (const shape& s : {shape{40, 4, 12, 3, 6}, shape{9, 2, 70, 2, 0}, shape{3, 3, 5, 2, 2}}) {
-        const dataset data = generate(gen, s);
-        const family_store store = make_store(data.families);
-        const int m = s.markers, f = store.family_count;
-        dvector p(1, m);
-        for (int i = 1; i <= m; ++i) p[i] = data.position[static_cast<std::size_t>(i - 1)];
-        transmission_arrays h = make_transmission_arrays(f, store.max_children, m);
-        find_transmissions(store, m, "ped.txt", h);
-        const computed reference = scores_by(false, store, h, p, m);
+        const int m = s.markers;
+        const phased d = prepare(generate(gen, s), m);
+        const int f = d.store.family_count;
+        const computed reference = scores_by(false, d.store, d.haplotypes, d.position, m);
         for (const int r : {1, 61, 2000}) {
             permutation_arrays straight = make_permutation_arrays(m, r, f);
             random_state straight_random;
