@@ -14,6 +14,7 @@
 #include <string>
 
 #include "driver/analysis.h"
+#include "numeric/memory_budget.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void write_text(const char* name, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A small budget: runs whose enumeration would need more stop at the
+    // memory guard instead of taking seconds each.
+    hapshare::set_memory_limit(std::size_t{16} << 20);
     char directory[] = "/tmp/hapshare-fuzz-XXXXXX";
     if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
     if (std::freopen("/dev/null", "r", stdin) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
@@ -50,11 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int merge = in.take(2);
     const int analysis = in.take(4) == 0 ? 1 : 2;
     const int centre = in.take(2);
+    // Now and then markers of many alleles (the enumeration's guards), and
+    // traits large enough to overflow the test's sums.
+    const int wide = in.take(8);
+    const bool huge_traits = in.take(16) == 0;
     int alleles[8];
     std::string positions, allele_line;
     int position = 100000;
     for (int j = 0; j < markers; ++j) {
         alleles[j] = 1 + in.take(3);
+        if (wide == 1) {
+            const int choice = in.take(3);
+            alleles[j] = choice == 0 ? 10 : choice == 1 ? 200000 : 2147483647;
+        }
         position += 50000 * in.take(3);  // repeated positions now and then
         positions += std::to_string(position) + " ";
         allele_line += std::to_string(alleles[j]) + " ";
@@ -74,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 second = 2 + in.take(2);
             }
             std::string line = std::to_string(f) + " " + std::to_string(++persons) + " 0 0 " +
-                               std::to_string(in.take(7) - 3) + "." + std::to_string(in.take(10));
+                               std::to_string(in.take(7) - 3) + "." + std::to_string(in.take(10)) +
+                               (huge_traits ? "e153" : "");
             for (int j = 0; j < markers; ++j) {
                 int a = haplotype[first][j], b = haplotype[second][j];
                 const int damage = in.take(16);
@@ -96,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_text("ped.txt", pedigree);
     (void)hapshare::run_analysis(hapshare::analysis_request{});
     std::remove("out.txt");
+    std::remove("out.pvalues.tsv");
     std::remove("mergerare.txt");
     return 0;
 }

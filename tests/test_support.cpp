@@ -63,6 +63,24 @@ std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto entry = fs::recursive_directory_iterator(dir); entry != fs::recursive_directory_iterator(); ++entry) {
+        const auto status = entry->symlink_status();
+        std::string& seen = files[fs::relative(entry->path(), dir).string()];
+        if (fs::is_regular_file(status))
+            seen = read_file(entry->path());
+        else if (fs::is_symlink(status))
+            seen = "<link to " + fs::read_symlink(entry->path()).string() + ">";
+        else if (fs::is_directory(status))
+            seen = "<directory>";
+        else
+            seen = "<kind " + std::to_string(static_cast<int>(status.type())) + ">";
+    }
+    return files;
+}
+
 run_result run_program(const std::filesystem::path& dir) { return run_program(dir, HAPSHARE_BINARY); }
 
 run_result run_program(const std::filesystem::path& dir, const std::string& binary) {

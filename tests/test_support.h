@@ -57,6 +57,11 @@ void in_directory(const std::filesystem::path& dir, Body body) {
 
 std::string read_file(const std::filesystem::path& path);
 
+// Every entry under `dir`, by its path relative to it: a regular file's
+// contents, else its kind (a link is not followed, a device or a pipe is not
+// opened), so that two snapshots show whether anything was made or changed.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
+
 // The text of the run_stop that `body` ends with, checking its exit status;
 // "no stop" when it ends normally.
 std::string stop_text(const std::function<void()>& body, int status = 1);

@@ -1,6 +1,7 @@
 #include "driver/analysis.h"
 
-#include <new>
+#include <malloc.h>
+
 #include <string>
 
 #include "driver/family_store.h"
@@ -76,15 +77,24 @@ void run(const analysis_request& request, analysis_result& result) {
         result.haplotype_count = merged.haplotype_count;
     }
 
+    // The reconstruction's many small lists are gone; give their pages back
+    // before the test makes its large arrays, so that the run's peak is the
+    // larger of the two stages and not their sum.
+    malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;
     if (params.analysis_mode == 2) {
         lower_tail lower = make_lower_tail(m);
         replicate_extremes extremes;
+        score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr,
+                                      request.keep_replicate_extremes ? &extremes : nullptr, &notes,
                                       sharing_test_threads(threads, params, store.family_count));
+        if (notes.floored_everywhere) {
+            std::fputs(floored_statistic_warning, request.errors);
+            std::fflush(request.errors);
+        }
         write_text(*outputs.report, pvalue_file_block(marker_pvalue, m, overall_pvalue));
         write_text(*outputs.table, results_table_text(params, marker_pvalue, overall_pvalue, lower));
         result.tested = true;
@@ -105,7 +115,7 @@ void run(const analysis_request& request, analysis_result& result) {
 int report_stop(const analysis_request& request, const run_stop& stop) {
     std::fflush(request.console);
     std::FILE* stream = stop.to_stderr ? request.errors : request.console;
-    std::fputs(stop.text.c_str(), stream);
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
 }
@@ -117,9 +127,10 @@ analysis_result run_analysis(const analysis_request& request) {
     try {
         try {
             run(request, result);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
             // The stages allocate their arrays through the checked allocator;
             // anything else that runs out of memory ends the same way.
+            if (!is_out_of_memory(e)) throw;
             run_error("allocation failure");
         }
     } catch (const run_stop& stop) {

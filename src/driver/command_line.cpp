@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "io/text_input.h"
+#include "numeric/memory_budget.h"
 
 namespace hapshare {
 
@@ -56,6 +57,12 @@ command_line read_command_line(int argc, char** argv, const char* threads_variab
                 return refuse(thread_fault(threads_variable, variable));
         }
     }
+    if (const char* limit = std::getenv(memory_limit_variable); limit != nullptr && *limit != '\0') {
+        std::size_t bytes = 0;
+        if (!parse_memory_size(limit, bytes))
+            return refuse(std::string(memory_limit_variable) +
+                          " takes a number of bytes, or of K, M, G or T (as in 4G or 500M), not " + quoted(limit));
+    }
     return line;
 }
 
@@ -73,7 +80,10 @@ std::string help_text(const char* name) {
            "  --threads N   use N threads, 1 to 1024 (default: HAPSHARE_THREADS, else every\n"
            "                core); the outputs are the same for every N\n"
            "  --help        print this help and exit\n"
-           "  --version     print the version and exit\n";
+           "  --version     print the version and exit\n"
+           "\n"
+           "HAPSHARE_MEMORY_LIMIT (e.g. 4G) lowers the memory the run may take below what\n"
+           "the machine has available; a run that would need more stops with a message.\n";
 }
 
 }  // namespace hapshare

@@ -14,7 +14,8 @@ struct command_line {
 
 // Reads --threads N (or --threads=N), --help and --version; HAPSHARE_THREADS,
 // when set, gives the thread count that --threads does not. A thread count
-// must be a whole number from 1 to max_threads.
+// must be a whole number from 1 to max_threads. A HAPSHARE_MEMORY_LIMIT that
+// is not a memory size is refused as well.
 command_line read_command_line(int argc, char** argv, const char* threads_variable);
 
 inline constexpr int max_threads = 1024;

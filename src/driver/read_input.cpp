@@ -9,18 +9,6 @@
 
 namespace hapshare {
 
-bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) {
-        const bool same = fs::equivalent(a, b, error);
-        if (!error) return same;
-    }
-    const fs::path pa = fs::weakly_canonical(fs::absolute(a, error), error);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(b, error), error);
-    return pa == pb;
-}
-
 std::string path_in_run(const std::string& directory, const std::string& name) {
     const std::filesystem::path path(name);
     if (directory.empty() || directory == "." || path.is_absolute()) return name;

@@ -7,6 +7,7 @@
 
 #include "driver/family_store.h"
 #include "driver/run_parameters.h"
+#include "io/file_checks.h"
 
 namespace hapshare {
 
@@ -48,10 +49,6 @@ void parse_pedigree(const run_parameters& params, std::string_view contents, fam
 // Rejects an output_file (or, with merging, mergerare.txt) that is one of the
 // input files, compared as files and not only as spellings.
 void check_outputs_spare_inputs(const run_parameters& params, const run_paths& paths);
-
-// Whether two paths denote the same file: the same inode when both exist,
-// else the same normalised absolute path.
-bool same_file(const std::string& a, const std::string& b);
 
 // Subtracts the children's grand mean from every child's trait.
 void centre_traits(family_store& store);

@@ -3,6 +3,7 @@
 // integers (the family identifier first), the trait, and two alleles per
 // marker. Blank lines are ignored wherever they stand.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 namespace hapshare {
 
 namespace {
+
+// The largest trait whose square is a finite double.
+const double largest_trait = std::sqrt(std::numeric_limits<double>::max());
 
 struct person_record {
     int line;
@@ -55,7 +59,7 @@ void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(
 
 void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s) {
     std::string contents;
-    if (!read_whole_file(path, contents))
+    if (!read_whole_file(path, contents, p.data_file))
         stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
     parse_pedigree(p, contents, s);
 }
@@ -119,6 +123,14 @@ void parse_pedigree(const run_parameters& p, std::string_view contents, family_s
                         "the trait of child " + std::to_string(family.person_lines - 2) + " of " +
                             family_label(family_number, ids[0]) + " must be a finite number, found " +
                             quoted(words[4]));
+        // The test sums squares of traits (times sharing lengths); a trait
+        // whose square overflows would make every statistic NaN or 0.
+        if (is_child && std::fabs(trait) > largest_trait)
+            input_error(file, line,
+                        "the trait of child " + std::to_string(family.person_lines - 2) + " of " +
+                            family_label(family_number, ids[0]) + " is too large for the test's sums, found " +
+                            quoted(words[4]) + " (at most about 1.3e154, whose square is the largest double): "
+                            "rescale the traits");
 
         for (int j = 1; j <= m; ++j) {
             for (int k = 0; k < 2; ++k) {

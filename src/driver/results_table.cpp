@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "io/output_file.h"
 
 namespace hapshare {
 
 std::string results_table_path(const std::string& output_file) {
-    return std::filesystem::path(output_file).replace_extension(".pvalues.tsv").string();
+    std::filesystem::path table = std::filesystem::path(output_file).replace_extension(results_table_extension);
+    // An output file's name can be as long as a name can be; the table's,
+    // longer by its extension, is then shortened so that it can be written.
+    table.replace_filename(name_that_fits(table.filename().string(), std::strlen(results_table_extension)));
+    return table.string();
 }
 
 double two_sided_pvalue(double upper, double lower) { return std::min(1.0, 2 * std::min(upper, lower)); }

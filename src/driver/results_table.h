@@ -12,8 +12,12 @@
 namespace hapshare {
 
 // Beside the output file, its extension replaced: results.txt gives
-// results.pvalues.tsv, and a name without one gets the suffix appended.
+// results.pvalues.tsv, and a name without one gets the suffix appended. A
+// name that would pass 255 bytes is shortened, keeping its start, a hash of
+// the whole and the extension.
 std::string results_table_path(const std::string& output_file);
+
+inline constexpr const char* results_table_extension = ".pvalues.tsv";
 
 // The header row, without its newline; readers of the table match it.
 inline constexpr std::string_view results_table_header = "marker\tposition\tstatistic\tp_upper\tp_lower\tp_two_sided";

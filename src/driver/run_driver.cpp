@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/version.h"
 #include "io/progress.h"
+#include "io/signal_cleanup.h"
 
 namespace hapshare {
 
@@ -30,6 +31,7 @@ void wait_for_enter() {
 }  // namespace
 
 int hapshare_main(int argc, char** argv, const char* name, sharing_method method) {
+    clean_up_on_signals();
     const command_line line = read_command_line(argc, argv, "HAPSHARE_THREADS");
     switch (line.what) {
         case command_line::action::help:

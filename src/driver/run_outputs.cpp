@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "driver/results_table.h"
+#include "io/signal_cleanup.h"
 #include "merge/merge_rare.h"
 
 namespace hapshare {
@@ -49,19 +50,27 @@ std::vector<std::string> commit_run_outputs(const run_parameters& params, const 
     if (out.merged) out.merged->finish();
     if (out.table) out.table->finish();
 
+    // From here to the last rename a signal waits, and nothing but the
+    // removals and the renames happens, so that even SIGKILL can find the
+    // earlier run's files and this one's mixed only for a few system calls.
+    const signals_held hold;
+    out.report->stage();
+    if (out.merged) out.merged->stage();
+    if (out.table) out.table->stage();
     if (out.table || out.remove_old_table) remove_if_there(paths.table, results_table_path(params.output_file));
     if (out.merged) remove_if_there(paths.merged, merged_table_file);
 
     std::vector<std::string> written{paths.output};
-    out.report->publish();
+    out.report->place();
     if (out.merged) {
-        out.merged->publish();
+        out.merged->place();
         written.push_back(paths.merged);
     }
     if (out.table) {
-        out.table->publish();
+        out.table->place();
         written.push_back(paths.table);
     }
+    for (const std::string& path : written) sync_directory_of(path);
     return written;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "haplo/message_text.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
@@ -118,15 +120,104 @@ void for_each_option(const segment_view& segment, const family_configurations& c
     }
 }
 
-// Step 3: the number of groups a family's options make (2^A per option).
-int family_capacity(const segment_view& segment, const family_configurations& configs, int m, option_space& space) {
-    long long sum = 0;
-    for_each_option(segment, configs, m, space, [&](const first_child_option& o) {
-        if (o.ambiguous.size() >= 31) too_many_groups(segment, m);
-        sum += int_power(2, static_cast<int>(o.ambiguous.size()));
+}  // namespace
+
+// Step 3: the number of groups each family's options make, the sum of 2^A
+// over its combinations and their first-child options, for all families
+// before any group is made. Every marker's configuration, its first-child
+// option and whether it is ambiguous depend on that marker alone, so the sum
+// is the product over markers of (the sum over the marker's configurations
+// and options of 2 when ambiguous, else 1), worked out without listing a
+// single combination. It saturates just above 2^31 - 1, the most the groups
+// can number.
+long long family_group_capacity(const segment_view& segment, const family_configurations& configs, int m) {
+    constexpr long long beyond = static_cast<long long>(INT_MAX) + 1;
+    const ranged_view<const int> ca = segment.child_a(m, 1), cb = segment.child_b(m, 1);
+    long long capacity = 1;
+    for (int j = 1; j <= segment.marker_count(); ++j) {
+        const int k = segment.allele_count[j], a = ca[j], b = cb[j];
+        long long marker_sum = 0;
+        for (int x = 0; x < configs.count(j); ++x) {
+            const configuration& c = configs.at(j, x);
+            const int z_from = a != -1 ? a : 0, z_to = a != -1 ? a : k - 1;
+            for (int z = z_from; z <= z_to; ++z) {
+                const int w_from = b != -1 ? b : (a == -1 ? z : 0), w_to = b != -1 ? b : k - 1;
+                for (int w = w_from; w <= w_to; ++w) {
+                    if (!pair_fits_genotype(z, w, a, b) ||
+                        !mendelian_consistent(c.father_low, c.father_high, c.mother_low, c.mother_high, z, w))
+                        continue;
+                    const int low = std::min(z, w), high = std::max(z, w);
+                    const bool ambiguous = c.father_low != c.father_high && c.mother_low != c.mother_high &&
+                                           low != high && c.father_low == c.mother_low && c.mother_low == low &&
+                                           c.father_high == c.mother_high && c.mother_high == high;
+                    marker_sum += ambiguous ? 2 : 1;
+                }
+            }
+            marker_sum = std::min(marker_sum, beyond);
+        }
+        capacity = marker_sum == 0 ? 0 : std::min(beyond, capacity > beyond / marker_sum ? beyond : capacity * marker_sum);
+    }
+    return capacity;
+}
+
+namespace {
+
+// Every family's capacity, side by side on a team; a family with too many
+// groups stops the run, the first in family order.
+std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs,
+                                  work_team* team) {
+    std::vector<int> capacity(static_cast<std::size_t>(segment.family_count()) + 1, 0);
+    for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int) {
+        const long long sum = family_group_capacity(segment, configs[static_cast<std::size_t>(m)], m);
         if (sum > INT_MAX) too_many_groups(segment, m);
+        capacity[static_cast<std::size_t>(m)] = static_cast<int>(sum);
     });
-    return static_cast<int>(sum);
+    return capacity;
+}
+
+// What the segment's groups will take at the most, claimed before they are
+// made. While they are made: every family's list (16 bytes a group), and
+// beside it the thinning's decoded copy (4 Ls integers a group) and its
+// survivors (up to twice their number while that list grows) of one family
+// at a time, the largest with later children. Then, through the EM: the
+// survivors, the EM's copy of them, their weights and the keep rule's sorted
+// copy of them with its order, and the segment's
+// haplotype list (at most four new codes a group, and no more than the
+// segment's haplotypes can number) with its lookup table.
+std::size_t groups_working_bytes(const segment_view& segment, const std::vector<int>& capacity) {
+    std::size_t total = 0, largest_thinned = 0;
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        const std::size_t groups = static_cast<std::size_t>(capacity[static_cast<std::size_t>(m)]);
+        total += groups;
+        if (segment.store.child_count[m] > 1) largest_thinned = std::max(largest_thinned, groups);
+    }
+    std::size_t haplotypes = 1;
+    for (int j = 1; j <= segment.marker_count(); ++j)
+        haplotypes = std::min<std::size_t>(haplotypes * static_cast<std::size_t>(segment.allele_count[j]), INT_MAX);
+    const std::size_t codes = std::min(4 * total, haplotypes);
+    const std::size_t group = sizeof(compatible_group);
+    const std::size_t decoded = 4 * sizeof(int) * static_cast<std::size_t>(segment.marker_count());
+    const std::size_t making = total * group + largest_thinned * (decoded + 2 * group);
+    const std::size_t keeping = total * (2 * group + 2 * sizeof(double) + sizeof(int)) + codes * 48;
+    return std::max(making, keeping);
+}
+
+// Stops the run, naming the family with the most groups, when the groups'
+// working memory would not fit beside what the run holds.
+void claim_groups_memory(const segment_view& segment, const std::vector<int>& capacity, memory_claim& claim) {
+    const std::size_t bytes = groups_working_bytes(segment, capacity);
+    if (claim.claim(bytes)) return;
+    int largest = 1;
+    long long total = 0;
+    for (int m = 1; m <= segment.family_count(); ++m) {
+        total += capacity[static_cast<std::size_t>(m)];
+        if (capacity[static_cast<std::size_t>(m)] > capacity[static_cast<std::size_t>(largest)]) largest = m;
+    }
+    enumeration_too_large(segment, largest,
+                          "its phase enumeration would hold " +
+                              std::to_string(capacity[static_cast<std::size_t>(largest)]) +
+                              " candidate haplotype groups (" + std::to_string(total) + " in the segment)",
+                          bytes);
 }
 
 // The four haplotypes of a group as allele vectors.
@@ -270,25 +361,27 @@ struct family_space {
 
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console, work_team* team) {
+                                          std::FILE* console, memory_claim* working, work_team* team) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
+    const std::vector<int> capacity = group_capacities(segment, configurations, team);
+    memory_claim held;
+    claim_groups_memory(segment, capacity, held);
+
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     std::vector<std::string> first_check(groups.size()), second_check(groups.size());
     auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}});
 
-    // The steps in order, each for every family before the next: capacities,
-    // groups, the first check, thinning by the later children, the second
-    // check. A family's steps need only its own earlier ones.
-    enum { capacities, making, first_lines, thinning, second_lines };
+    // The steps after the capacities in order, each for every family before
+    // the next: the groups, the first check, thinning by the later children,
+    // the second check. A family's steps need only its own earlier ones.
+    enum { making, first_lines, thinning, second_lines };
     const stage_failure failure =
         for_each_item_by_stage(team, 1, family_count, family_block, [&](int m, int worker, int& stage) {
             const std::size_t f = static_cast<std::size_t>(m);
             family_space& space = scratch[static_cast<std::size_t>(worker)].value;
-            stage = capacities;
-            const int capacity = family_capacity(segment, configurations[f], m, space.options);
             stage = making;
             std::vector<compatible_group>& list = groups[f];
-            list.reserve(static_cast<std::size_t>(capacity));
+            list.reserve(static_cast<std::size_t>(capacity[f]));
             for_each_option(segment, configurations[f], m, space.options, [&](const first_child_option& o) {
                 add_option_groups(o, segment.allele_count, space.h, list);
             });
@@ -301,15 +394,20 @@ family_group_lists make_compatible_groups(const segment_view& segment,
                                                 "ii=%d 1error in %dth ffamily %dth com\n",
                                                 "ii=%d 1error in %dth mfamily %dth com\n");
             stage = thinning;
-            const std::vector<std::size_t> survivors = thin_by_children(segment, m, space.decoded, list.size());
+            // With one child every group survives at tolerance 0, in order.
+            const bool thinned = segment.store.child_count[m] > 1;
+            const std::vector<std::size_t> survivors =
+                thinned ? thin_by_children(segment, m, space.decoded, list.size()) : space.all;
             stage = second_lines;
             second_check[f] = parent_check_lines(segment, m, space.decoded, survivors,
                                                  "ii=%d error in %dth ffamily %dth com\n",
                                                  "ii=%d error in %dth mfamily %dth com\n");
-            std::vector<compatible_group> kept;
-            kept.reserve(survivors.size());
-            for (const std::size_t g : survivors) kept.push_back(list[g]);
-            list = std::move(kept);
+            if (thinned) {
+                std::vector<compatible_group> kept;
+                kept.reserve(survivors.size());
+                for (const std::size_t g : survivors) kept.push_back(list[g]);
+                list = std::move(kept);
+            }
         });
     // The lines of the steps done before a failure are printed, as they would
     // be one family after the other.
@@ -321,6 +419,7 @@ family_group_lists make_compatible_groups(const segment_view& segment,
     print_lines(first_check, first_lines);
     print_lines(second_check, second_lines);
     if (failure.exception) std::rethrow_exception(failure.exception);
+    if (working != nullptr) *working = std::move(held);
     return groups;
 }
 

@@ -4,6 +4,8 @@
 
 #include "haplo/segment_haplotypes.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
+#include "numeric/run_stop.h"
 
 namespace hapshare {
 
@@ -63,10 +65,15 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
     const int family_count = static_cast<int>(family_end) - 1;
 
     // Candidates: running group k outer, next-segment group k2 inner; like
-    // members join with like.
-    long long members = 0;
-    for (std::size_t f = 1; f < family_end; ++f)
-        members += 4LL * static_cast<long long>(state.groups[f].size() * next.groups[f].size());
+    // members join with like. The candidates, their EM records, weights and
+    // the numbering of the joined haplotypes are claimed in the run's ledger
+    // first.
+    std::size_t candidate_total = 0;
+    for (std::size_t f = 1; f < family_end; ++f) candidate_total += state.groups[f].size() * next.groups[f].size();
+    memory_claim working;
+    if (!working.claim(candidate_total * (2 * sizeof(compatible_group) + sizeof(double) + 4 * 48)))
+        run_error("allocation failure in haplotype reconstruction");
+    const long long members = 4 * static_cast<long long>(candidate_total);
     joined_numbering numbering(r_count * s_count, members);
     family_group_lists candidates(family_end);
     for (std::size_t f = 1; f < family_end; ++f) {

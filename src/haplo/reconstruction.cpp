@@ -15,15 +15,20 @@
 #include "haplo/segment_configurations.h"
 #include "haplo/segment_haplotypes.h"
 #include "io/memory_text.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
 
 namespace {
 
+// The configurations' and the groups' working memory stay claimed in the
+// run's ledger while the segment is in hand.
 segment_result reconstruct_segment(const segment_view& segment, std::FILE* console, work_team* team) {
-    std::vector<family_configurations> configurations = enumerate_configurations(segment, team);
-    family_group_lists groups = make_compatible_groups(segment, configurations, console, team);
+    memory_claim configurations_memory, groups_memory;
+    std::vector<family_configurations> configurations =
+        enumerate_configurations(segment, &configurations_memory, team);
+    family_group_lists groups = make_compatible_groups(segment, configurations, console, &groups_memory, team);
     const std::vector<int> codes = list_segment_haplotypes(segment, groups, console, team);
     segment_result result = finish_segment(codes, groups, console, team);
     // The threads give back what they made, side by side.
@@ -45,10 +50,14 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
     std::vector<segment_result> results(spans.size());
     const int segment_count = static_cast<int>(spans.size()) - 1;
-    if (team.size() > 1 && 2 * segment_count >= team.size()) {
-        // Enough segments to go round: each on a thread of its own, its lines
-        // held until every segment before it has printed its own, and the
-        // first segment that stops ends the run after them.
+    // Enough segments to go round: each on a thread of its own, its lines
+    // held. Segments held side by side claim more of the run's memory at
+    // once than one after the other, so when any of them stops (a typing
+    // error, or memory that the segments in turn would have had), the
+    // segments are done again one after the other, which meets the very stop
+    // and prints the very lines a run on one thread does.
+    bool side_by_side = team.size() > 1 && 2 * segment_count >= team.size();
+    if (side_by_side) {
         std::vector<std::string> text(spans.size());
         std::vector<std::exception_ptr> failure(spans.size());
         std::atomic<int> done{0};
@@ -62,12 +71,14 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
             const int finished = ++done;
             if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
         });
-        for (std::size_t s = 1; s < spans.size(); ++s) {
-            if (!text[s].empty()) print_message(console, text[s]);
-            if (failure[s]) std::rethrow_exception(failure[s]);
-        }
-    } else {
-        // Few segments: one after the other, each one's families shared out.
+        for (std::size_t s = 1; s < spans.size() && side_by_side; ++s) side_by_side = !failure[s];
+        if (side_by_side)
+            for (std::size_t s = 1; s < spans.size(); ++s)
+                if (!text[s].empty()) print_message(console, text[s]);
+    }
+    if (!side_by_side) {
+        // One after the other, each one's families shared out.
+        results.assign(spans.size(), segment_result{});
         for (std::size_t s = 1; s < spans.size(); ++s) {
             show_progress(progress, "reconstruction: segment", static_cast<long long>(s), segment_count);
             results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), console, &team);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <string>
 
 #include "haplo/message_text.h"
 #include "numeric/coding.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
@@ -32,6 +35,20 @@ void order_genotypes(family_store& store, int marker_count) {
     }
 }
 
+namespace {
+
+// A decimal number of up to 128 bits, for a count that 64 bits cannot hold.
+std::string decimal_text(unsigned __int128 value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+}  // namespace
+
 void check_segment_size(const segment_view& segment) {
     long long product = 1;
     for (int j = 1; j <= segment.marker_count(); ++j) {
@@ -41,13 +58,21 @@ void check_segment_size(const segment_view& segment) {
                                        "haplotypes to number; use a smaller segment_length\n");
     }
     for (int j = 1; j <= segment.marker_count(); ++j) {
+        // k <= 2^31 - 1, so k(k+1)/2 fits in 64 bits and its square in 128.
         const long long k = segment.allele_count[j];
         const long long genotypes = k * (k + 1) / 2;
-        if (genotypes * genotypes > INT_MAX)
-            stop_run(message_text("segment %d: marker %d has %lld alleles, too many for the phase enumeration (its "
-                                  "%lld parental genotype pairs pass 2147483647)\n",
-                                  segment.number(), segment.span.offset + j, k, genotypes * genotypes));
+        if (genotypes > 46340)  // 46340^2 <= 2^31 - 1 < 46341^2
+            stop_run(message_text("segment %d: marker %d has %lld alleles, too many for the phase enumeration (its ",
+                                  segment.number(), segment.span.offset + j, k) +
+                     decimal_text(static_cast<unsigned __int128>(genotypes) * static_cast<unsigned __int128>(genotypes)) +
+                     " parental genotype pairs pass 2147483647)\n");
     }
+}
+
+void enumeration_too_large(const segment_view& segment, int m, const std::string& what, std::size_t bytes) {
+    stop_run(segment.label() + ", " + segment.family_label(m) + ": " + what + ", about " + memory_size_text(bytes) +
+             " of memory, more than the " + memory_size_text(memory_left()) +
+             " the run has left; use a smaller segment_length\n");
 }
 
 namespace {
@@ -93,33 +118,109 @@ void enumerate_marker(const segment_view& segment, int m, int j, family_configur
     }
 }
 
+// How many genotypes a parent's candidates make at a marker with k alleles:
+// one when typed, k when half-typed, every unordered pair when untyped.
+unsigned long long candidate_genotypes(int a, int b, unsigned long long k) {
+    if (a != -1 && b != -1) return 1;
+    if (a == -1 && b == -1) return k * (k + 1) / 2;
+    return k;
+}
+
+// The most configurations family m can have over the segment (the fathers'
+// candidates times the mothers' at every marker), before any child is tried.
+unsigned long long configuration_bound(const segment_view& segment, int m) {
+    unsigned long long bound = 0;
+    for (int j = 1; j <= segment.marker_count(); ++j) {
+        const unsigned long long k = static_cast<unsigned long long>(segment.allele_count[j]);
+        bound += candidate_genotypes(segment.father_a(m)[j], segment.father_b(m)[j], k) *
+                 candidate_genotypes(segment.mother_a(m)[j], segment.mother_b(m)[j], k);
+    }
+    return bound;
+}
+
 }  // namespace
 
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment, work_team* team) {
-    const int family_count = segment.family_count(), ls = segment.marker_count();
+namespace {
+
+// What family m's configurations may take while they are listed (the list
+// may need up to twice its length while it grows), with the bound on their
+// number; SIZE_MAX when that passes the budget.
+std::size_t configuration_bytes(const segment_view& segment, int m, unsigned long long& bound) {
+    bound = configuration_bound(segment, m);
+    const std::size_t list_bytes = sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
+    return bound > memory_budget() / (2 * sizeof(configuration)) ? std::numeric_limits<std::size_t>::max()
+                                                                 : 2 * sizeof(configuration) * bound + list_bytes;
+}
+
+// What family m's listed configurations hold.
+std::size_t listed_bytes(const segment_view& segment, const family_configurations& family) {
+    return sizeof(configuration) * family.list.size() +
+           sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
+}
+
+void enumerate_family(const segment_view& segment, int m, family_configurations& family) {
+    const int ls = segment.marker_count();
+    family.first.assign(1, 0);
+    for (int j = 1; j <= ls; ++j) {
+        enumerate_marker(segment, m, j, family);
+        family.first.push_back(static_cast<int>(family.list.size()));
+        if (family.count(j) == 0)
+            stop_run(message_text("ii=%d there is a typing error in %dth family %dth marker\n", segment.number(), m,
+                                  segment.span.offset + j));
+    }
+    // The combinations are numbered in 32 bits; refuse a product that
+    // would not fit rather than let it wrap.
+    long long combinations = 1;
+    for (int j = 1; j <= ls; ++j) {
+        combinations *= family.count(j);
+        if (combinations > INT_MAX)
+            stop_run(segment.label() + ", " + segment.family_label(m) +
+                     ": the parents' genotypes allow more than 2147483647 phase combinations; use a smaller "
+                     "segment_length\n");
+    }
+    family.combination_count = static_cast<int>(combinations);
+    family.list.shrink_to_fit();
+}
+
+}  // namespace
+
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment, memory_claim* working,
+                                                            work_team* team) {
+    const int family_count = segment.family_count();
     std::vector<family_configurations> families(static_cast<std::size_t>(family_count) + 1);
-    for_each_item(team, 1, family_count, family_block, [&](int m, int) {
-        family_configurations& family = families[static_cast<std::size_t>(m)];
-        family.first.assign(1, 0);
-        for (int j = 1; j <= ls; ++j) {
-            enumerate_marker(segment, m, j, family);
-            family.first.push_back(static_cast<int>(family.list.size()));
-            if (family.count(j) == 0)
-                stop_run(message_text("ii=%d there is a typing error in %dth family %dth marker\n", segment.number(), m,
-                                      segment.span.offset + j));
+    memory_claim held;
+    // Side by side only when every family's bound fits at once: then no
+    // family's claim could fail one after the other either, and each one's
+    // typing error is met as it would be.
+    std::size_t total = 0;
+    bool fits = team != nullptr && team->size() > 1;
+    for (int m = 1; m <= family_count && fits; ++m) {
+        unsigned long long bound = 0;
+        const std::size_t bytes = configuration_bytes(segment, m, bound);
+        fits = bytes <= std::numeric_limits<std::size_t>::max() - total;
+        total += fits ? bytes : 0;
+    }
+    if (fits && held.grow(total)) {
+        for_each_item(team, 1, family_count, family_block,
+                      [&](int m, int) { enumerate_family(segment, m, families[static_cast<std::size_t>(m)]); });
+        std::size_t listed = 0;
+        for (int m = 1; m <= family_count; ++m) listed += listed_bytes(segment, families[static_cast<std::size_t>(m)]);
+        held.shrink(total - listed);
+    } else {
+        for (int m = 1; m <= family_count; ++m) {
+            family_configurations& family = families[static_cast<std::size_t>(m)];
+            unsigned long long bound = 0;
+            const std::size_t bound_bytes = configuration_bytes(segment, m, bound);
+            if (!held.grow(bound_bytes))
+                enumeration_too_large(segment, m,
+                                      "the parents' genotypes allow up to " + std::to_string(bound) +
+                                          " configurations at the segment's markers",
+                                      bound_bytes);
+            enumerate_family(segment, m, family);
+            held.shrink(bound_bytes - listed_bytes(segment, family));
         }
-        // The combinations are numbered in 32 bits; refuse a product that
-        // would not fit rather than let it wrap.
-        long long combinations = 1;
-        for (int j = 1; j <= ls; ++j) {
-            combinations *= family.count(j);
-            if (combinations > INT_MAX)
-                stop_run(segment.label() + ", " + segment.family_label(m) +
-                         ": the parents' genotypes allow more than 2147483647 phase combinations; use a smaller "
-                         "segment_length\n");
-        }
-        family.combination_count = static_cast<int>(combinations);
-    });
+    }
+    if (working != nullptr) *working = std::move(held);
     return families;
 }
 

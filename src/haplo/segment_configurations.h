@@ -3,10 +3,13 @@
 // every genotype in order, and listing, for every family and marker of a
 // segment, the parental genotype configurations that fit the parents' typed
 // alleles and every child.
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "driver/family_store.h"
 #include "haplo/segment_view.h"
+#include "numeric/memory_budget.h"
 #include "numeric/work_team.h"
 
 namespace hapshare {
@@ -22,6 +25,12 @@ void order_genotypes(family_store& store, int marker_count);
 // 32 bits (product of its allele counts) or a marker has so many alleles that
 // its parental genotype pairs (config_limit) pass 2^31 - 1.
 void check_segment_size(const segment_view& segment);
+
+// Stops the run (status 1): what family m's enumeration in this segment
+// would hold (`what`, about `bytes`) does not fit in the memory the run has
+// left.
+[[noreturn]] void enumeration_too_large(const segment_view& segment, int m, const std::string& what,
+                                        std::size_t bytes);
 
 // A pair of unordered parental genotypes at one marker.
 struct configuration {
@@ -46,8 +55,14 @@ struct family_configurations {
 // Configurations of every family ([1..F]; [0] unused), families in order and
 // markers in order within a family. A marker without any configuration stops
 // the run with the typing-error message (status 1); so does a family whose
-// combinations would pass 2^31 - 1. With a team the families are shared out
-// among its threads, and a stop is the first family's in order, as without.
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment, work_team* team = nullptr);
+// combinations would pass 2^31 - 1, and one whose configurations could take
+// more memory than the run has left (checked before they are listed). The
+// lists' memory is claimed in `working` when given (else while they are
+// made). With a team the families are shared out among its threads when all
+// their configurations' bounds fit in the memory left at once; a stop is then
+// the one the families in order meet first, as without.
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment,
+                                                            memory_claim* working = nullptr,
+                                                            work_team* team = nullptr);
 
 }  // namespace hapshare

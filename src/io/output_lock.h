@@ -2,10 +2,16 @@
 // An exclusive hold on an output file's name for the whole of a run, so that
 // two runs writing the same file cannot interleave their outputs: the second
 // stops at once. The hold is an flock() on a small lock file beside the
-// output (".<name>.lock"), which the holder removes when it ends; the kernel
-// drops the lock of a process that dies, so a lock file left by a killed run
-// never blocks a later one.
+// output (".<name>.lock"), which the holder removes when it ends, and on the
+// signals of signal_cleanup.h. The kernel drops the lock of a process that
+// dies, so the empty lock file that a run killed by SIGKILL leaves never
+// blocks a later one, which takes it over and removes it. (A lock the
+// kernel alone holds, such as an abstract socket, would leave nothing, but
+// would not be seen by a run on another machine sharing the directory over
+// NFS, where flock() works.)
 #include <string>
+
+#include "io/signal_cleanup.h"
 
 namespace hapshare {
 
@@ -26,11 +32,12 @@ private:
     void release();
     std::string lock_path_;
     int descriptor_ = -1;
+    removal_on_signal mark_;
 };
 
 // The lock file's path for `path`: ".<name>.lock" in the same directory, or,
 // for a name too long for that to fit the file system's limit of 255 bytes, a
-// shortened name with a hash of the whole one.
+// shortened name with a hash of the whole one (side_file_path).
 std::string lock_path_for(const std::string& path);
 
 }  // namespace hapshare

@@ -1,24 +1,63 @@
 #include "io/text_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <memory>
 
+#include "io/file_checks.h"
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare {
 
-bool read_whole_file(const std::string& path, std::string& contents) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    contents.clear();
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        contents.append(buffer, got);
-        if (got < sizeof buffer) break;
+bool read_whole_file(const std::string& path, std::string& contents, const std::string& shown) {
+    // Opened without waiting (a named pipe would block until a writer came),
+    // then refused unless it is a regular file: a device or a pipe has no
+    // end to read to.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status{};
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return false;
     }
-    return std::ferror(file.get()) == 0;
+    if (!S_ISREG(status.st_mode)) {
+        close(descriptor);
+        std::string kind = irregular_kind(path);
+        if (kind.empty()) kind = file_kind_text(status.st_mode);
+        stop_run("can't read the file " + (shown.empty() ? path : shown) + ": it is " + kind +
+                     ", not a regular file\n",
+                 1);
+    }
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    if (size > memory_left()) {
+        close(descriptor);
+        stop_run("can't read the file " + (shown.empty() ? path : shown) + ": its " + memory_size_text(size) +
+                     " do not fit in the " + memory_size_text(memory_left()) + " of memory the run has left\n",
+                 1);
+    }
+    contents.clear();
+    contents.reserve(size);
+    char buffer[65536];
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(descriptor);
+    // A byte-order mark, as some Windows editors write at the start of UTF-8
+    // text, is no part of the first line.
+    if (contents.compare(0, 3, "\xEF\xBB\xBF") == 0) contents.erase(0, 3);
+    return !failed;
 }
 
 void skip_lines(text_cursor& cursor, int n) {
@@ -92,7 +131,13 @@ bool parse_real(std::string_view word, double& value) {
 std::string quoted(std::string_view word) {
     constexpr std::size_t shown = 40;
     std::string text(1, '"');
-    text.append(word.substr(0, shown));
+    // A NUL byte would end the message where it is printed; show it.
+    for (const char c : word.substr(0, shown)) {
+        if (c == '\0')
+            text.append("\\0");
+        else
+            text.push_back(c);
+    }
     if (word.size() > shown) text.append("...");
     text.push_back('"');
     return text;

@@ -10,8 +10,12 @@
 namespace hapshare {
 
 // Reads the whole file; false when it cannot be opened or read (a directory
-// in place of a file included).
-bool read_whole_file(const std::string& path, std::string& contents);
+// in place of a file included). A file that is not a regular file (a device,
+// a named pipe, a socket: reading one need never end) or that would not fit
+// in the memory the run has left ends the run (status 1) with a line naming
+// it as `shown` (default: `path`). A symbolic link to a regular file is read.
+// A UTF-8 byte-order mark at the start is dropped.
+bool read_whole_file(const std::string& path, std::string& contents, const std::string& shown = {});
 
 struct text_cursor {
     std::string_view text;
@@ -38,7 +42,8 @@ bool is_blank(std::string_view line);
 bool parse_int(std::string_view word, int& value);
 bool parse_real(std::string_view word, double& value);
 
-// A word quoted for a message, cut short when very long.
+// A word quoted for a message, cut short when very long, a NUL byte shown
+// as \0.
 std::string quoted(std::string_view word);
 
 // Ends the run with "<file> line <n>: <what>" on standard output, status 1.

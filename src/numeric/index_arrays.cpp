@@ -1,47 +1,33 @@
 #include "numeric/index_arrays.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "numeric/memory_budget.h"
 #include "numeric/run_stop.h"
 
 namespace hapshare::detail {
-
-namespace {
-std::size_t physical_memory_bytes() {
-    static const std::size_t bytes = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long page_size = sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::size_t>::max();
-        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
-    }();
-    return bytes;
-}
-}  // namespace
-
-// Bytes held by live arrays; the program is single-threaded.
-std::size_t live_bytes = 0;
 
 void* allocate_block(std::size_t count, std::size_t element_size, const char* failure_message) {
     if (count == 0) return nullptr;
     if (count > std::numeric_limits<std::size_t>::max() / element_size) run_error(failure_message);
     const std::size_t bytes = count * element_size;
-    if (bytes > physical_memory_bytes() - std::min(live_bytes, physical_memory_bytes())) run_error(failure_message);
+    if (!try_claim_memory(bytes)) run_error(failure_message);
     void* block = std::calloc(count, element_size);
-    if (block == nullptr) run_error(failure_message);
-    live_bytes += bytes;
+    if (block == nullptr) {
+        release_memory(bytes);
+        run_error(failure_message);
+    }
     return block;
 }
 
 void release_block(void* block, std::size_t bytes) {
     if (block == nullptr) return;
     std::free(block);
-    live_bytes -= std::min(bytes, live_bytes);
+    release_memory(bytes);
 }
 
 std::size_t range_size(int lo, int hi, const char* failure_message) {

@@ -17,10 +17,11 @@
 namespace hapshare {
 
 namespace detail {
-// calloc with overflow and plausibility checks: a request that would take
-// the arrays alive together beyond the machine's physical memory fails here,
-// cleanly, instead of being granted by overcommit and killing the process
-// later. Every block is given back through release_block.
+// calloc with overflow checks, counted in the run's memory ledger
+// (memory_budget.h): a request that would take what the run holds beyond its
+// budget fails here, cleanly, instead of being granted by overcommit and
+// killing the process later. Every block is given back through
+// release_block.
 void* allocate_block(std::size_t count, std::size_t element_size, const char* failure_message);
 void release_block(void* block, std::size_t bytes);
 [[noreturn]] void index_out_of_range(long index, long lo, long hi);

@@ -1,6 +1,8 @@
 #include "numeric/run_stop.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 namespace hapshare {
 
@@ -16,9 +18,17 @@ void run_error(const std::string& message) {
 int report_run_stop(const run_stop& stop) {
     std::fflush(stdout);
     std::FILE* stream = stop.to_stderr ? stderr : stdout;
-    std::fputs(stop.text.c_str(), stream);
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
     std::fflush(stream);
     return stop.status;
+}
+
+bool is_out_of_memory(const std::exception& e) {
+    return dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr;
+}
+
+std::string out_of_memory_text(const std::string& program) {
+    return program + ": out of memory (an allocation failed)\n";
 }
 
 }  // namespace hapshare

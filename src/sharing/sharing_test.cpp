@@ -6,6 +6,7 @@
 #include "numeric/run_stop.h"
 #include "sharing/fast_family_scores.h"
 #include "sharing/permutation_test.h"
+#include "sharing/score_checks.h"
 #include "sharing/sharing_lengths.h"
 #include "sharing/transmission.h"
 
@@ -46,7 +47,7 @@ void keep_extremes(const permutation_arrays& statistics, int marker_count, int r
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
-                    replicate_extremes* extremes, int thread_count) {
+                    replicate_extremes* extremes, score_notes* notes, int thread_count) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
     work_team team(method == sharing_method::fast ? resolve_thread_count(thread_count) : 1);
@@ -63,6 +64,8 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
+    const score_notes checked = check_family_scores(scores, store, m);
+    if (notes != nullptr) *notes = checked;
     const double overall =
         permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);
     if (extremes != nullptr) keep_extremes(statistics, m, r, *extremes);

@@ -8,6 +8,7 @@
 #include "numeric/index_arrays.h"
 #include "numeric/uniform_random.h"
 #include "sharing/permutation_test.h"
+#include "sharing/score_checks.h"
 #include "sharing/sharing_method.h"
 
 #include <vector>
@@ -33,13 +34,15 @@ struct replicate_extremes {
 // are the same); `progress`, when given, shows the markers and replicates done
 // on a terminal. `lower`, when given (made for M markers), receives the
 // observed statistics and the other tail of the same replicates; `extremes`,
-// when given, every replicate's maximum and minimum. The fast method runs on
-// `thread_count` threads (0: every available core); every result is the same
-// for every count.
+// when given, every replicate's maximum and minimum. Family scores too large
+// for the sums end the run (status 1) before any replicate; `notes`, when
+// given, tells whether the floor of the standardised sum zeroed every
+// statistic (score_checks.h). The fast method runs on `thread_count` threads
+// (0: every available core); every result is the same for every count.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
-                    replicate_extremes* extremes = nullptr, int thread_count = 1);
+                    replicate_extremes* extremes = nullptr, score_notes* notes = nullptr, int thread_count = 1);
 
 // The threads worth giving the test of family_count families under `params`
 // when `requested` are available (0: every core): fewer for small runs.

@@ -3,7 +3,13 @@
 // exit status 1, no new file and every input file unchanged.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,29 +27,37 @@ const auto base_parameters = testing::small_run_parameters;
 const std::vector<std::string>& base_pedigree = testing::small_run_pedigree;
 const auto join = testing::joined_lines;
 
+// Sets up a special file in the run directory; false when this machine
+// cannot make it (device nodes need root), and the case is skipped.
+using setup_step = std::function<bool(const temp_dir&)>;
+
 struct bad_case {
     const char* name;
     std::map<int, std::string> parameter_lines;  // line number -> new text ("<cut>" ends the file before it)
     std::map<int, std::string> pedigree_lines;
     std::string expected;
     std::string data_name = "ped.txt";  // where the pedigree is written
+    setup_step setup = nullptr;
+    std::string environment = "";       // put before the program on its command line
 };
 
-std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        files[entry.path().filename().string()] =
-            entry.is_regular_file() ? testing::read_file(entry.path()) : std::string("<directory>");
-    return files;
-}
-
-void expect_rejected(const temp_dir& dir, const std::string& expected, const std::string& name) {
-    const auto before = snapshot(dir.path());
-    const auto result = run_program(dir.path());
+void expect_rejected(const temp_dir& dir, const std::string& expected, const std::string& name,
+                     const std::string& environment = "") {
+    const auto before = testing::snapshot(dir.path());
+    const auto result = testing::run_shell(dir.path(), environment + "'" + HAPSHARE_BINARY + "' </dev/null");
     EXPECT_EQ(result.out, expected) << name;
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.err, "") << name;
-    EXPECT_EQ(snapshot(dir.path()), before) << name << ": a file was written or changed";
+    EXPECT_EQ(testing::snapshot(dir.path()), before) << name << ": a file was written or changed";
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")) << name;
+}
+
+bool make_device(const temp_dir& dir, const std::string& name, unsigned minor) {
+    return mknod((dir.path() / name).c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+bool make_fifo(const temp_dir& dir, const std::string& name) { return mkfifo((dir.path() / name).c_str(), 0666) == 0; }
+bool make_link(const temp_dir& dir, const std::string& name, const std::string& target) {
+    return symlink(target.c_str(), (dir.path() / name).c_str()) == 0;
 }
 
 TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
@@ -142,6 +156,57 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
          "one child\n"},
         {"family without children", {}, {{4, "3 3 1 2 1.5 0 0 0 1"}},
          "ped.txt line 2: family 1 (identifier 1) has no children; a family needs a father, a mother and at least one child\n"},
+        {"trait whose square overflows", {}, {{7, "2 6 4 5 -1e200 0 1 0 0"}},
+         "ped.txt line 7: the trait of child 1 of family 2 (identifier 2) is too large for the test's sums, found "
+         "\"-1e200\" (at most about 1.3e154, whose square is the largest double): rescale the traits\n"},
+        {"NUL byte in a value", {}, {{4, std::string("1 3 1 2 1\0.5 0 0 0 1", 21)}},
+         "ped.txt line 4: expected the trait (a number), found \"1\\0.5\"\n"},
+        // The guard of a marker's allele count in 64 bits: 200000 alleles used
+        // to pass it and enumerate for minutes; 2^31 - 1 overflowed it.
+        {"200000 alleles", {{13, "200000 2"}}, {},
+         "segment 1: marker 1 has 200000 alleles, too many for the phase enumeration (its 400004000010000000000 "
+         "parental genotype pairs pass 2147483647)\n"},
+        {"2147483647 alleles", {{13, "2 2147483647"}, {20, "1"}}, {},
+         "segment 2: marker 2 has 2147483647 alleles, too many for the phase enumeration (its "
+         "5316911978187903335626628646131728384 parental genotype pairs pass 2147483647)\n"},
+        // Files that are not regular files: read without end, or replaced.
+        {"device as data file", {{5, "/dev/zero out.txt"}}, {},
+         "can't read the file /dev/zero: it is a character device, not a regular file\n"},
+        {"named pipe as data file", {{5, "fifo out.txt"}}, {},
+         "can't read the file fifo: it is a named pipe (FIFO), not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_fifo(d, "fifo"); }},
+        {"link to a device as data file", {{5, "zero out.txt"}}, {},
+         "can't read the file zero: it is a symbolic link to a character device, not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_link(d, "zero", "/dev/zero"); }},
+        {"named pipe as parameters", {}, {}, "can't read the file parameters: it is a named pipe (FIFO), not a regular file\n",
+         "ped.txt", [](const temp_dir& d) {
+             std::filesystem::remove(d.path() / "parameters");
+             return make_fifo(d, "parameters");
+         }},
+        {"device as output file", {{5, "ped.txt null"}}, {},
+         "can't write the file null: it is a character device, not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_device(d, "null", 3); }},
+        {"full device as output file", {{5, "ped.txt full"}}, {},
+         "can't write the file full: it is a character device, not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_device(d, "full", 7); }},
+        {"link to /dev/null as results table", {}, {},
+         "can't write the file out.pvalues.tsv: it is a symbolic link to a character device, not a regular file\n",
+         "ped.txt", [](const temp_dir& d) { return make_link(d, "out.pvalues.tsv", "/dev/null"); }},
+        {"named pipe as merged table", {{22, "1"}, {24, "0.05"}}, {},
+         "can't write the file mergerare.txt: it is a named pipe (FIFO), not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_fifo(d, "mergerare.txt"); }},
+        {"dangling link as output file", {{5, "ped.txt gone"}}, {},
+         "can't write the file gone: it is a symbolic link to a missing file, not a regular file\n", "ped.txt",
+         [](const temp_dir& d) { return make_link(d, "gone", "nowhere/out.txt"); }},
+        // Untyped parents and child at two 10-allele markers in one segment
+        // make 10^8 candidate groups: about 5 GB, refused before any is made.
+        {"segment beyond the memory limit",
+         {{13, "10 10"}, {17, "3"}},
+         {{2, "1 1 0 0 0 -1 -1 -1 -1"}, {3, "1 2 0 0 0 -1 -1 -1 -1"}, {4, "1 3 1 2 1.5 -1 -1 -1 -1"}, {5, "<cut>"}},
+         "segment 1 (markers 1-2), family 1 (pedigree line 2): its phase enumeration would hold 100000000 candidate "
+         "haplotype groups (100000000 in the segment), about 4.8 GB of memory, more than the 1024 MB the run has "
+         "left; use a smaller segment_length\n",
+         "ped.txt", nullptr, "HAPSHARE_MEMORY_LIMIT=1G "},
     };
     for (const bad_case& c : cases) {
         temp_dir dir;
@@ -158,8 +223,32 @@ TEST(BadInput, EveryRejectionNamesItsFileAndLine) {
         std::filesystem::create_directory(dir.path() / "run.pvalues.tsv");
         if (c.name == std::string("directory as merged table"))
             std::filesystem::create_directory(dir.path() / "mergerare.txt");
-        expect_rejected(dir, expected, c.name);
+        if (c.setup && !c.setup(dir)) {
+            std::printf("skipped \"%s\": cannot make its special file here\n", c.name);
+            continue;
+        }
+        expect_rejected(dir, expected, c.name, c.environment);
     }
+}
+
+// Traits of about 1e154 pass the reader, but the squared family scores of the
+// test would overflow: NaN or zero statistics, read as p = 0 or 0.5
+// everywhere. The run stops before any p-value is written.
+TEST(BadInput, FamilyScoresTooLargeForTheTestsSums) {
+    const std::filesystem::path golden = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "tests/e2e/golden/three_markers_test";
+    temp_dir dir;
+    dir.write("parameters", testing::read_file(golden / "parameters"));
+    std::string pedigree = testing::read_file(golden / "pedigree");
+    for (const auto& [from, to] : {std::pair{" -3.0 ", " -1e154 "}, {" -0.5 ", " 1e154 "}, {" 0.0 ", " 1e154 "},
+                                   {" 0.5 ", " -1e154 "}})
+        pedigree.replace(pedigree.find(from), std::string(from).size(), to);
+    dir.write("pedigree", pedigree);
+    dir.write("out.txt", "an earlier report\n");
+    expect_rejected(dir,
+                    "the association test stops: at marker 1 the sum of the squared family scores passes the largest "
+                    "double (about 1.8e308); the traits are too large for the test's sums: rescale them (to standard "
+                    "units, say)\n",
+                    "family scores too large");
 }
 
 TEST(BadInput, MissingParametersFile) {
@@ -202,6 +291,24 @@ TEST(LegalInput, WindowsLineEndingsGiveTheSameRun) {
     EXPECT_EQ(windows_run.status, 0);
     EXPECT_EQ(windows_dir.read("out.txt"), unix_dir.read("out.txt"));
     EXPECT_EQ(windows_dir.read("out.pvalues.tsv"), unix_dir.read("out.pvalues.tsv"));
+}
+
+// A UTF-8 byte-order mark (as some Windows editors write) starting either
+// file is skipped; so are links to the input files.
+TEST(LegalInput, AByteOrderMarkAndLinkedInputsGiveTheSameRun) {
+    const std::string mark = "\xEF\xBB\xBF";
+    temp_dir plain, marked;
+    plain.write("parameters", join(base_parameters()));
+    plain.write("ped.txt", join(base_pedigree));
+    marked.write("parameters", mark + join(base_parameters()));
+    marked.write("families", mark + join(base_pedigree));
+    std::filesystem::create_symlink("families", marked.path() / "ped.txt");
+    const auto plain_run = run_program(plain.path());
+    const auto marked_run = run_program(marked.path());
+    EXPECT_EQ(plain_run.status, 0);
+    EXPECT_EQ(marked_run.status, 0) << marked_run.out;
+    EXPECT_EQ(marked_run.out, plain_run.out);
+    EXPECT_EQ(marked.read("out.txt"), plain.read("out.txt"));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // together, and the hold on the output file's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "driver/small_run.h"
 #include "driver/version.h"
@@ -50,6 +52,12 @@ TEST(Program, RefusesBadArgumentsWithAUsageLine) {
         {program + " --threads=four", "hapshare: --threads" + count_fault + "\"four\"\n"},
         {program + " --threads 1025", "hapshare: --threads" + count_fault + "\"1025\"\n"},
         {"HAPSHARE_THREADS=2.5 " + program, "hapshare: HAPSHARE_THREADS" + count_fault + "\"2.5\"\n"},
+        {"HAPSHARE_MEMORY_LIMIT=lots " + program,
+         "hapshare: HAPSHARE_MEMORY_LIMIT takes a number of bytes, or of K, M, G or T (as in 4G or 500M), not "
+         "\"lots\"\n"},
+        {"HAPSHARE_MEMORY_LIMIT=0 " + program,
+         "hapshare: HAPSHARE_MEMORY_LIMIT takes a number of bytes, or of K, M, G or T (as in 4G or 500M), not "
+         "\"0\"\n"},
     };
     for (const auto& c : cases) {
         temp_dir dir;
@@ -125,6 +133,87 @@ TEST(Program, ASecondRunOnTheSameOutputStops) {
     EXPECT_EQ(run_shell(dir.path(), program + " </dev/null").status, 0);
     EXPECT_NE(dir.read("out.txt"), "an earlier report\n");
     EXPECT_FALSE(dir.exists(".out.txt.lock")) << "the run removes its lock file";
+}
+
+// An output file may have any name the file system allows: its lock file,
+// its temporary name and its results table are shortened to fit.
+TEST(Program, AnOutputNameOf255BytesIsWritten) {
+    temp_dir dir;
+    const std::string name = std::string(251, 'r') + ".txt";
+    write_small_run(dir, {{5, "ped.txt " + name}});
+    const auto result = run_shell(dir.path(), program + " </dev/null");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(dir.read(name).find("The pvalues of the tests"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u) << "parameters, ped.txt, the report and its table, and nothing else";
+    const std::string table = names[2] == name ? names[3] : names[2];
+    EXPECT_EQ(table.size(), 255u);
+    EXPECT_TRUE(table.ends_with(".pvalues.tsv")) << table;
+    EXPECT_EQ(table.substr(0, 200), std::string(200, 'r'));
+}
+
+// A file-size limit (ulimit -f) makes the write fail: the run stops with the
+// reason, leaving the earlier outputs and no temporary file.
+TEST(Program, AFileSizeLimitStopsTheRunCleanly) {
+    // The example's report passes 8 KB; the console's text does not.
+    const std::filesystem::path examples = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "examples";
+    temp_dir dir;
+    for (const char* name : {"parameters", "families.txt"}) dir.write(name, testing::read_file(examples / name));
+    dir.write("results.txt", "an earlier report\n");
+    const auto result = run_shell(dir.path(), "ulimit -f 8; " + program + " </dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "can't write the file results.txt: File too large\n");
+    EXPECT_EQ(dir.read("results.txt"), "an earlier report\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3)
+        << "parameters, families.txt, results.txt, and no temporary file";
+}
+
+// An output name that is a link to the program's own standard output (a
+// terminal, a pipe, or the file it is redirected to) is refused; replacing
+// the file would lose what the program prints after it.
+TEST(Program, AnOutputLinkedToStandardOutputIsRefused) {
+    temp_dir dir;
+    write_small_run(dir, {{5, "ped.txt console"}});
+    std::filesystem::create_symlink("/proc/self/fd/1", dir.path() / "console");
+    const auto piped = run_shell(dir.path(), "{ " + program + " </dev/null; echo \"status $?\"; } | cat");
+    EXPECT_EQ(piped.out,
+              "can't write the file console: it is a symbolic link to a named pipe (FIFO), not a regular file\n"
+              "status 1\n");
+    const auto to_file = run_shell(dir.path(), program + " </dev/null >log.txt; echo \"status $?\"; cat log.txt");
+    EXPECT_EQ(to_file.out,
+              "status 1\ncan't write the file console: it is the file this program's output goes to; name another "
+              "file, or send the output elsewhere\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "console"));
+}
+
+// The 1e-10 floor of the standardised sum is absolute: positions in Mb and
+// small traits zero every statistic, and the run says so on standard error.
+TEST(Program, AStatisticZeroedByTheFloorEverywhereIsReported) {
+    const std::filesystem::path golden = std::filesystem::path(HAPSHARE_SOURCE_DIR) / "tests/e2e/golden/three_markers_test";
+    temp_dir dir;
+    std::string parameters = testing::read_file(golden / "parameters");
+    parameters.replace(parameters.find("200000 300000 500000"), 20, "0.2 0.3 0.5");
+    dir.write("parameters", parameters);
+    std::string pedigree = testing::read_file(golden / "pedigree");
+    for (const auto& [from, to] : {std::pair{" -3.0 ", " -3e-6 "}, {" -0.5 ", " -5e-7 "}, {" 0.5 ", " 5e-7 "}})
+        pedigree.replace(pedigree.find(from), std::string(from).size(), to);
+    dir.write("pedigree", pedigree);
+    const auto result = run_shell(dir.path(), program + " </dev/null");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("1th marker  0.500000\n2th marker  0.500000\n3th marker  0.500000\nOverall     0.500000\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err,
+              "hapshare: warning: the statistic is 0 at every marker: at each one the family scores' sum of squares "
+              "lies below the floor of 1e-10, so every p-value is 0.5 (are the positions in Mb, or the traits in very "
+              "small units? write positions in base pairs and traits in units near 1)\n");
+    // The same data in base pairs and the traits as given: no warning.
+    temp_dir plain;
+    plain.write("parameters", testing::read_file(golden / "parameters"));
+    plain.write("pedigree", testing::read_file(golden / "pedigree"));
+    EXPECT_EQ(run_shell(plain.path(), program + " </dev/null").err, "");
 }
 
 TEST(OutputLock, LongNamesGetAShortenedLockName) {

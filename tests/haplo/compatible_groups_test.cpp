@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "numeric/coding.h"
+#include "numeric/memory_budget.h"
+
 #include "haplo/haplo_test_support.h"
 
 namespace hapshare {
@@ -113,6 +118,92 @@ TEST(CompatibleGroups, RefusesMoreGroupsThanThirtyTwoBitsCount) {
     EXPECT_EQ(stop_text([&] { groups_of(alleles, {father, mother, child}); }),
               "segment 1 (markers 1-30), family 1 (pedigree line 2): more than 2147483647 candidate haplotype groups; "
               "use a smaller segment_length\n");
+}
+
+// The capacity counted marker by marker equals the sum of 2^A over every
+// combination and first-child option, listed one by one as the groups are.
+TEST(CompatibleGroups, CapacityCountedByMarkerMatchesTheListing) {
+    std::mt19937 random(12);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int markers = 1 + static_cast<int>(random() % 3);
+        std::vector<int> alleles;
+        for (int j = 0; j < markers; ++j) alleles.push_back(2 + static_cast<int>(random() % 3));
+        const auto allele = [&](int j) { return random() % 4 == 0 ? -1 : static_cast<int>(random() % alleles[j]); };
+        std::vector<std::vector<int>> haplotype(4, std::vector<int>(static_cast<std::size_t>(markers)));
+        for (auto& h : haplotype)
+            for (int j = 0; j < markers; ++j) h[j] = static_cast<int>(random() % alleles[j]);
+        std::vector<std::string> persons;
+        for (int p = 0; p < 3; ++p) {
+            std::string line = "1 ";
+            line += std::to_string(p);
+            for (int j = 0; j < markers; ++j) {
+                const int a = p == 2 ? haplotype[random() % 2][j] : haplotype[2 * p][j];
+                const int b = p == 2 ? haplotype[2 + random() % 2][j] : haplotype[2 * p + 1][j];
+                for (const int value : {random() % 3 == 0 ? allele(j) : a, random() % 3 == 0 ? allele(j) : b}) {
+                    line += ' ';
+                    line += std::to_string(value);
+                }
+            }
+            persons.push_back(line);
+        }
+        auto run = make_run(alleles, persons);
+        order_genotypes(run.store, markers);
+        const segment_view segment(run.store, {1, 0, markers}, run.params.allele_count);
+        std::vector<family_configurations> configurations;
+        if (!stop_text([&] { configurations = enumerate_configurations(segment); }).empty()) continue;  // a typing error
+        const family_configurations& configs = configurations[1];
+
+        // Straightforward: every combination, every first-child option.
+        long long listed = 0;
+        std::vector<int> choice(static_cast<std::size_t>(markers), 0);
+        for (int x = 0; x < configs.combination_count; ++x) {
+            for (int j = 0, rest = x; j < markers; ++j) {
+                choice[j] = rest % configs.count(j + 1);
+                rest /= configs.count(j + 1);
+            }
+            std::vector<std::vector<std::pair<int, bool>>> options(static_cast<std::size_t>(markers));
+            for (int j = 0; j < markers; ++j) {
+                const configuration& c = configs.at(j + 1, choice[j]);
+                const int a = segment.child_a(1, 1)[j + 1], b = segment.child_b(1, 1)[j + 1];
+                for (int z = 0; z < alleles[j]; ++z)
+                    for (int w = z; w < alleles[j]; ++w)
+                        if (pair_fits_genotype(z, w, a, b) &&
+                            mendelian_consistent(c.father_low, c.father_high, c.mother_low, c.mother_high, z, w))
+                            options[j].emplace_back(z, c.father_low != c.father_high && c.mother_low != c.mother_high &&
+                                                           z != w && c.father_low == z && c.mother_low == z &&
+                                                           c.father_high == w && c.mother_high == w);
+            }
+            long long option_count = 1;
+            for (const auto& o : options) option_count *= static_cast<long long>(o.size());
+            for (long long y = 0; y < option_count; ++y) {
+                long long groups = 1, rest = y;
+                for (const auto& o : options) {
+                    if (o[static_cast<std::size_t>(rest % static_cast<long long>(o.size()))].second) groups *= 2;
+                    rest /= static_cast<long long>(o.size());
+                }
+                listed += groups;
+            }
+        }
+        EXPECT_EQ(family_group_capacity(segment, configs, 1), listed) << trial;
+        EXPECT_LE(static_cast<long long>(make_compatible_groups(segment, configurations)[1].size()), listed) << trial;
+    }
+}
+
+// A segment whose groups would not fit in the memory left stops before any
+// group is made, naming the family and the size.
+TEST(CompatibleGroups, RefusesGroupsBeyondTheMemoryBudget) {
+    // Untyped parents and child at two 10-allele markers: 10^8 groups.
+    const std::vector<std::string> trio = {"1 0 -1 -1 -1 -1", "1 0 -1 -1 -1 -1", "1 1 -1 -1 -1 -1"};
+    set_memory_limit(std::size_t{1} << 30);
+    const std::string text = stop_text([&] { groups_of({10, 10}, trio); });
+    set_memory_limit(0);
+    EXPECT_EQ(text.rfind("segment 1 (markers 1-2), family 1 (pedigree line 2): its phase enumeration would hold "
+                         "100000000 candidate haplotype groups (100000000 in the segment), about 4.8 GB of memory, "
+                         "more than the ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(" the run has left; use a smaller segment_length\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "haplo/haplo_test_support.h"
 #include "haplo/reconstruction.h"
 #include "io/memory_text.h"
+#include "numeric/memory_budget.h"
 
 namespace hapshare {
 namespace {
@@ -93,6 +94,35 @@ TEST(ReconstructionThreads, TheSameResultOnEveryNumberOfThreads) {
             EXPECT_EQ(many.alleles, one.alleles) << threads << " threads";
         }
     }
+}
+
+// A segment whose groups would not fit in the run's memory, among others
+// that fit: on every number of threads the run stops with the message a run
+// on one thread gives (segments done side by side are done again one after
+// the other when one of them stops), and prints nothing before it.
+TEST(ReconstructionThreads, TheSameStopAtTheMemoryLimitOnEveryNumberOfThreads) {
+    std::mt19937 gen(5);
+    const std::vector<int> allele_count = {2, 2, 10, 10, 2, 2};
+    std::vector<std::string> persons = generated_persons(gen, 60, {2, 2, 2, 2, 2, 2});
+    // Family 61: untyped parents and child at markers 3 and 4, 10^8 candidate
+    // groups in segment 2.
+    for (const char* person : {"61 0 0 0 -1 -1 -1 -1 -1 -1 -1 -1 0 0", "61 0 0 0 -1 -1 -1 -1 -1 -1 -1 -1 0 0",
+                               "61 1 0 0 -1 -1 -1 -1 -1 -1 -1 -1 0 0"})
+        persons.push_back(person);
+    set_memory_limit(std::size_t{1} << 30);
+    std::string one;
+    for (const int threads : {1, 2, 3, 7, 15}) {
+        small_run run = make_run(allele_count, persons, 2);
+        std::string text;
+        const std::string console = printed_text([&](std::FILE* lines) {
+            text = testing::stop_text([&] { reconstruct_haplotypes(run.params, run.store, nullptr, lines, threads); });
+        });
+        EXPECT_EQ(console, "") << threads << " threads";
+        if (threads == 1) one = text;
+        EXPECT_EQ(text, one) << threads << " threads";
+    }
+    set_memory_limit(0);
+    EXPECT_EQ(one.rfind("segment 2 (markers 3-4), family 61", 0), 0u) << one;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Reading a finished run back: the haplotype report and the p-value block,
 // and the faults that must stop the plot with one line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -162,6 +165,61 @@ TEST(PlotCommand, RefusesWithOneLine) {
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(dir.exists("results.pvalues.svg"));
     }
+}
+
+// The two charts are put in place together or not at all, and only over
+// regular files: a directory or a device where one goes stops the plot
+// before either is written, and the device is left alone.
+TEST(PlotCommand, WritesBothChartsOrNeither) {
+    {
+        temp_dir dir;
+        write_fixture(dir);
+        std::filesystem::create_directory(dir.path() / "results.haplotypes.svg");
+        const command_result run = run_plot({dir.path().string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, with_dir("hapshare-plot: can't write the file DIR/results.haplotypes.svg: Is a directory\n",
+                                    dir.path().string()));
+        EXPECT_FALSE(dir.exists("results.pvalues.svg"));
+    }
+    temp_dir dir;
+    write_fixture(dir);
+    if (mknod((dir.path() / "results.pvalues.svg").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const command_result run = run_plot({dir.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, with_dir("hapshare-plot: can't write the file DIR/results.pvalues.svg: it is a character "
+                                "device, not a regular file\n",
+                                dir.path().string()));
+    EXPECT_TRUE(std::filesystem::is_character_file(dir.path() / "results.pvalues.svg"));
+    EXPECT_FALSE(dir.exists("results.haplotypes.svg"));
+}
+
+// A named pipe given as an input would be read without end; a byte-order
+// mark starting an input is skipped.
+TEST(PlotCommand, ReadsRegularFilesAndSkipsAByteOrderMark) {
+    {
+        temp_dir dir;
+        write_fixture(dir);
+        std::filesystem::remove(dir.path() / "results.txt");
+        ASSERT_EQ(mkfifo((dir.path() / "results.txt").c_str(), 0666), 0);
+        const command_result run = run_plot({dir.path().string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, with_dir("hapshare-plot: can't read the file DIR/results.txt: it is a named pipe (FIFO), "
+                                    "not a regular file\n",
+                                    dir.path().string()));
+    }
+    temp_dir plain, marked;
+    for (const temp_dir* dir : {&plain, &marked}) {
+        const std::string mark = dir == &marked ? "\xEF\xBB\xBF" : "";
+        dir->write("parameters", mark + joined(fixture_parameters()));
+        dir->write("results.txt", mark + fixture_results);
+        dir->write("results.pvalues.tsv", mark + joined(testing::fixture_table_lines()));
+        dir->write("markers.txt", mark + "id pos\na 100000\nb 150000\n");
+        const command_result run = run_plot({dir->path().string(), "--markers", (dir->path() / "markers.txt").string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(marked.read("results.pvalues.svg"), plain.read("results.pvalues.svg"));
+    EXPECT_EQ(marked.read("results.haplotypes.svg"), plain.read("results.haplotypes.svg"));
 }
 
 TEST(PlotCommand, CommandLineFaultsEndWithStatusTwo) {

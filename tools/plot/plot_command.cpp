@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/version.h"
+#include "io/output_file.h"
 #include "numeric/run_stop.h"
 #include <cstdio>
 
@@ -137,8 +138,7 @@ int plot_scan(const plot_options& options, std::ostream& out) {
     const std::string prefix =
         options.prefix.empty() ? (std::filesystem::path(*options.scan) / "scan").string() : options.prefix;
     const std::string scan_path = prefix + ".svg", qq_path = prefix + ".qq.svg";
-    write_text_file(scan_path, scan_plot_svg(tables));
-    write_text_file(qq_path, qq_plot_svg(tables));
+    write_files_together({{scan_path, scan_plot_svg(tables)}, {qq_path, qq_plot_svg(tables)}});
     const auto windows = tables.windows.size();
     const int failed = static_cast<int>(windows) - ran;
     out << "wrote " << scan_path << " (" << windows << (windows == 1 ? " window" : " windows");
@@ -198,8 +198,7 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
         const plot_inputs inputs = load_plot_inputs(resolve_sources(options));
         const std::string prefix = options.prefix.empty() ? default_prefix(inputs.results_path) : options.prefix;
         const std::string pvalue_path = prefix + ".pvalues.svg", frequency_path = prefix + ".haplotypes.svg";
-        write_text_file(pvalue_path, pvalue_plot_svg(inputs));
-        write_text_file(frequency_path, frequency_plot_svg(inputs));
+        write_files_together({{pvalue_path, pvalue_plot_svg(inputs)}, {frequency_path, frequency_plot_svg(inputs)}});
         const int markers = inputs.results.marker_count;
         const std::size_t haplotypes = inputs.results.haplotypes.size();
         out << "wrote " << pvalue_path << " (" << markers << (markers == 1 ? " marker)\n" : " markers)\n");
@@ -209,6 +208,10 @@ int run_plot_command(const std::vector<std::string>& args, std::ostream& out, st
     } catch (const run_stop& stop) {
         err << "hapshare-plot: " << stop.text;
         return stop.status;
+    } catch (const std::exception& e) {
+        if (!is_out_of_memory(e)) throw;
+        err << out_of_memory_text("hapshare-plot");
+        return 1;
     }
 }
 

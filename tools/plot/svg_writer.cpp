@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-
-#include "numeric/run_stop.h"
 
 namespace hapshare::plot {
 
@@ -81,13 +78,6 @@ std::string svg_document(const svg_canvas& canvas) {
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\"" + attribute("font-family", sans_font) +
            ">\n" + "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + canvas.body + "</svg>\n";
-}
-
-void write_text_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) stop_run("cannot write " + path + "\n");
 }
 
 }  // namespace hapshare::plot

@@ -35,7 +35,4 @@ void close_group(svg_canvas& canvas);
 
 std::string svg_document(const svg_canvas& canvas);
 
-// Writes `text` to `path`; failure ends the run with one line.
-void write_text_file(const std::string& path, const std::string& text);
-
 }  // namespace hapshare::plot

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+
 #include "driver/version.h"
 #include "numeric/run_stop.h"
 #include "prepare/prepare_run.h"
@@ -163,6 +164,10 @@ int prepare_main(int argc, const char* const* argv, std::ostream& out, std::ostr
     } catch (const run_stop& stop) {
         (stop.to_stderr ? err : out) << stop.text;
         return stop.status;
+    } catch (const std::exception& e) {
+        if (!is_out_of_memory(e)) throw;
+        err << out_of_memory_text("hapshare-prepare");
+        return 1;
     }
 }
 

@@ -2,6 +2,10 @@
 // to a directory hapshare can run in. See --help.
 #include <iostream>
 
+#include "io/signal_cleanup.h"
 #include "prepare/command_line.h"
 
-int main(int argc, char** argv) { return hapshare::prepare::prepare_main(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    hapshare::clean_up_on_signals();
+    return hapshare::prepare::prepare_main(argc, argv, std::cout, std::cerr);
+}

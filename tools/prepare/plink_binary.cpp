@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/file_checks.h"
 #include "numeric/run_stop.h"
 #include "prepare/report_text.h"
 #include "prepare/plink_fam.h"
@@ -23,6 +24,7 @@ using file_handle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // Opens the .bed file and checks its header and its size against the
 // numbers of markers and persons.
 file_handle open_bed(const std::string& path, std::size_t marker_count, std::size_t block_bytes) {
+    check_regular_input(path, path);
     file_handle file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) stop_run("can't open the file " + path + " for reading\n", 1);
     unsigned char header[3] = {0, 0, 0};

@@ -38,7 +38,16 @@ std::vector<source_marker> read_marker_lines(const std::string& path, const std:
         m.chromosome = std::string(words[0]);
         m.position = parse_position(path, cursor.line, words[column]);
         m.id = marker_name(std::string(words[1]), m.chromosome, m.position);
-        if (words.size() == 6) m.alleles = {std::string(words[4]), std::string(words[5])};
+        if (words.size() == 6) {
+            // Two equal letters would make the marker monomorphic by mistake
+            // ("0 0", no allele known, stays legal).
+            if (words[4] == words[5] && words[4] != "0")
+                input_error(path, cursor.line,
+                            "marker " + m.id + " lists the same allele twice (" + std::string(words[4]) + " and " +
+                                std::string(words[5]) + "); a .bim line names two different alleles (0 for one "
+                                "that is not known)");
+            m.alleles = {std::string(words[4]), std::string(words[5])};
+        }
         markers.push_back(std::move(m));
     }
     if (markers.empty()) stop_run(path + ": the file holds no marker\n", 1);

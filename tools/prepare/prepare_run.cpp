@@ -7,6 +7,7 @@
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
 #include "prepare/marker_filter.h"
+#include "prepare/output_names.h"
 #include "prepare/prepare_input.h"
 #include "prepare/report_text.h"
 #include "prepare/run_directory.h"
@@ -94,6 +95,7 @@ void check_options(const prepare_options& o) {
 
 std::string run_prepare(const prepare_options& o) {
     check_options(o);
+    check_outputs_spare_inputs(o);
     const std::vector<std::string> names = {log_file_name, "parameters", o.pedigree_name, alleles_file_name,
                                             families_file_name};
     const std::vector<std::string> foreign = foreign_entries(o.out_dir, names);

@@ -77,18 +77,13 @@ std::string log_text(const std::string& command_line, const std::vector<std::str
 }
 
 void write_run_files(const std::string& dir, const std::vector<run_file>& files) {
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir)) stop_run("can't create the output directory " + dir + "\n", 1);
     // Every file is written whole (where a full disk shows) before any
-    // replaces its predecessor, so a failure leaves the directory as it was.
-    std::vector<std::unique_ptr<output_file>> outputs;
-    for (const run_file& file : files) {
-        outputs.push_back(std::make_unique<output_file>((fs::path(dir) / file.name).string()));
-        std::fwrite(file.text.data(), 1, file.text.size(), outputs.back()->stream());
-    }
-    for (auto& out : outputs) out->finish();
-    for (auto& out : outputs) out->publish();
+    // replaces its predecessor, and they take their places together, so a
+    // failure leaves the directory as it was (a directory made for them is
+    // removed again).
+    output_group group(dir);
+    for (const run_file& file : files) std::fwrite(file.text.data(), 1, file.text.size(), group.add(file.name));
+    group.commit();
 }
 
 std::string command_line_text(int argc, const char* const* argv) {

@@ -12,10 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/file_checks.h"
 #include "numeric/run_stop.h"
 #include "prepare/plink_fam.h"
 #include "prepare/plink_map.h"
 #include "prepare/report_text.h"
+#include "prepare/vcf_position.h"
 
 namespace hapshare::prepare {
 
@@ -243,6 +245,7 @@ source_data read_vcf(const std::string& vcf_path, const std::string& fam_path, v
 
     hts_set_log_level(HTS_LOG_ERROR);  // a header without contig lines is common and harmless
     vcf_handles h;
+    check_regular_input(vcf_path, vcf_path);
     h.file = bcf_open(vcf_path.c_str(), "r");
     if (!h.file) stop_run("can't open the file " + vcf_path + " for reading\n", 1);
     h.header = bcf_hdr_read(h.file);
@@ -259,7 +262,11 @@ source_data read_vcf(const std::string& vcf_path, const std::string& fam_path, v
 
     std::string last = "the header";
     int status = 0;
+    long long record = 0;
     while ((status = next_record()) == 0) {
+        // A record read through a tabix index is parsed from h.line.
+        check_vcf_position(h.file, index_path.empty() ? h.file->line : h.line, vcf_path,
+                           index_path.empty() ? ++record : 0);
         bcf1_t* rec = h.record;
         bcf_unpack(rec, BCF_UN_STR);
         source_marker m;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/version.h"
+#include "io/signal_cleanup.h"
 #include "numeric/run_stop.h"
 #include "simulate/families.h"
 #include "simulate/options.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     using namespace hapshare::simulate;
+    hapshare::clean_up_on_signals();
     try {
         const simulate_options given = parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (given.help) {
@@ -33,5 +35,9 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);
+    } catch (const std::exception& e) {
+        if (!hapshare::is_out_of_memory(e)) throw;
+        std::fputs(hapshare::out_of_memory_text("hapshare-simulate").c_str(), stderr);
+        return 1;
     }
 }

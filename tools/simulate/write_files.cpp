@@ -232,17 +232,19 @@ std::string run_info_text(const simulate_options& o, const haplotype_panel& pane
 void write_run_directory(const simulate_options& o, const haplotype_panel& panel, const simulated_dataset& data) {
     // The one fault building a text can find is checked before any file is
     // written; then each text is built and written in turn, so that only one
-    // of a chromosome-scale dataset's large texts is held at a time.
+    // of a chromosome-scale dataset's large texts is held at a time, and the
+    // files are put in place together once all are complete.
     check_plink_traits(data);
-    const std::filesystem::path dir(o.out_dir);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) stop_run("can't create the directory " + o.out_dir + ": " + error.message() + "\n", 1);
-    write_file((dir / "parameters").string(), parameters_text(o, panel, data));
-    write_file((dir / o.data_file).string(), pedigree_text(data));
-    write_file((dir / "plink.ped").string(), plink_ped_text(data));
-    write_file((dir / "plink.map").string(), plink_map_text(o, panel, data));
-    write_file((dir / "run-info.txt").string(), run_info_text(o, panel, data));
+    output_group files(o.out_dir);
+    const auto write = [&files](const std::string& name, const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), files.add(name));
+    };
+    write("parameters", parameters_text(o, panel, data));
+    write(o.data_file, pedigree_text(data));
+    write("plink.ped", plink_ped_text(data));
+    write("plink.map", plink_map_text(o, panel, data));
+    write("run-info.txt", run_info_text(o, panel, data));
+    files.commit();
 }
 
 }  // namespace hapshare::simulate

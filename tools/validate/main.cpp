@@ -108,5 +108,9 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const hapshare::run_stop& stop) {
         return hapshare::report_run_stop(stop);
+    } catch (const std::exception& e) {
+        if (!hapshare::is_out_of_memory(e)) throw;
+        std::fputs(hapshare::out_of_memory_text("hapshare-validate-summary").c_str(), stderr);
+        return 1;
     }
 }
