@@ -620,11 +620,11 @@ struct chunked_job {
     plane_view planes;
     const comparison_sets* sets;
     const index_vector<position_chunk>* chunks;
-    const index_vector<chunk_tables>* tables;  // [c]: chunk c's, when it is regular
+    const chunk_tables* tables;  // the chunk in hand's, when it is regular
     const int* row_offset;  // member rows of each family's set within a block of lanes
     const double* position;  // 1-based
     int marker_count;
-    matrix* shared;  // [1..D][1..chunks x lanes]: share(d) at every test position
+    matrix* shared;  // [1..D][1..lanes]: share(d) at the chunk's test positions
 };
 
 // share(u) at the test positions of chunk c for haplotype columns
@@ -635,12 +635,12 @@ template <class V, int fixed_planes>
     const comparison_sets& sets = *job.sets;
     const int f_count = sets.member_of.size() / 4;
     const position_chunk& chunk = (*job.chunks)[c];
-    const chunk_tables* tables = chunk.regular ? &(*job.tables)[c] : nullptr;
+    const chunk_tables* tables = chunk.regular ? job.tables : nullptr;
     for (int u = first; u < last; ++u) {
         for (int s = 1; s <= sets.member_count; ++s)
             chunk_lengths<V, fixed_planes>(job.planes, chunk, tables, u, sets.member_column[s], job.position,
                                            job.marker_count, block + static_cast<std::size_t>(s - 1) * lanes);
-        fold_lanes<V>(block, job.row_offset, f_count, job.shared->row_data(u + 1) + (c - 1) * lanes);
+        fold_lanes<V>(block, job.row_offset, f_count, job.shared->row_data(u + 1));
     }
 }
 
@@ -692,49 +692,50 @@ void scores_by_marker(const family_store& store, const haplotype_index& index, c
     });
 }
 
-// The chunked path: share(u) at every test position for each haplotype on
-// every thread, then every position's scores.
+// The chunked path, a chunk of test positions at a time: share(u) for every
+// haplotype, shared out among the threads, then the chunk's scores.
 void scores_by_chunk(const family_store& store, const haplotype_index& index, const bit_planes& planes,
                      const comparison_sets& sets, real_row position, int marker_count, work_team& team,
                      bool four_wide, child_sharing_sums& share, family_scores& scores) {
     const index_vector<position_chunk> chunks = make_position_chunks(position, marker_count);
-    const int chunk_count = chunks.size();
-    index_vector<chunk_tables> tables(1, chunk_count);
+    index_vector<chunk_tables> tables(1, 1);
     const dvector padded = padded_positions(position, marker_count);
-    team.run(chunk_count, [&](int c, int) {
-        if (chunks[c + 1].regular) fill_chunk_tables(chunks[c + 1], padded.data() - 1, tables[c + 1]);
-    });
     int_vector row_offset(1, 4 * store.family_count);
     for (int n = 1; n <= 4 * store.family_count; ++n) row_offset[n] = sets.member_of[n] * lanes;
-    matrix shared(1, index.count, 1, chunk_count * lanes);
+    matrix shared(1, index.count, 1, lanes);
     std::vector<dvector> blocks;
     for (int w = 0; w < team.size(); ++w) blocks.emplace_back(1, sets.member_count * lanes);
     const plane_view view{planes.bits.data(), planes.plane_count, planes.word_count,
                           static_cast<std::size_t>(planes.haplotype_count)};
-    const chunked_job job{view, &sets, &chunks, &tables, row_offset.data(), padded.data() - 1, marker_count, &shared};
+    const chunked_job job{view, &sets, &chunks, &tables[1], row_offset.data(), padded.data() - 1, marker_count, &shared};
     // A chunk's tables and its block of lengths stay in cache for a run of
     // haplotypes.
     constexpr int haplotypes_per_task = 16;
     const int groups = (index.count + haplotypes_per_task - 1) / haplotypes_per_task;
     const bool wide = four_wide && processor_has_avx2();
-    team.run(chunk_count * groups, [&](int task, int worker) {
-        const int c = task / groups + 1, first = task % groups * haplotypes_per_task;
-        const int last = std::min(index.count, first + haplotypes_per_task);
-        double* block = blocks[static_cast<std::size_t>(worker)].data();
+    for (int c = 1; c <= chunks.size(); ++c) {
+        const position_chunk& chunk = chunks[c];
+        if (chunk.regular) fill_chunk_tables(chunk, padded.data() - 1, tables[1]);
+        team.run(groups, [&](int task, int worker) {
+            const int first = task * haplotypes_per_task, last = std::min(index.count, first + haplotypes_per_task);
+            double* block = blocks[static_cast<std::size_t>(worker)].data();
 #if defined(__x86_64__)
-        if (wide) {
-            share_by_chunks_wide(job, c, first, last, block);
-            return;
-        }
+            if (wide) {
+                share_by_chunks_wide(job, c, first, last, block);
+                return;
+            }
 #endif
-        share_by_chunks_portable(job, c, first, last, block);
-    });
-    team.run(marker_count, [&](int n, int) {
-        const int i = n + 1;
-        const auto sum = [&](int j, int c, int r) { return shared[index.child_id[j][4 * (c - 1) + r + 1]][i]; };
-        score_families_from(store, sum, i, scores);
-        if (i == marker_count) fill_child_sums(store, sum, share);
-    });
+            share_by_chunks_portable(job, c, first, last, block);
+        });
+        team.run(chunk.count, [&](int n, int) {
+            const int i = chunk.first + n;
+            const auto sum = [&](int j, int child, int r) {
+                return shared[index.child_id[j][4 * (child - 1) + r + 1]][n + 1];
+            };
+            score_families_from(store, sum, i, scores);
+            if (i == marker_count) fill_child_sums(store, sum, share);
+        });
+    }
 }
 
 }  // namespace
