@@ -4,7 +4,8 @@
 //   hapshare-stage-timing DIR [--threads N] [--reference]
 //
 // Prints one line per stage (input, reconstruction, merging, sharing,
-// replicates) with its wall time on N threads (default 1; 0 for every core),
+// replicates) with its wall time on up to N threads (default 1; 0 for every
+// core; a small run's stages take fewer, as in hapshare),
 // then the peak memory of the process. With --reference it also times the
 // straightforward sharing stage on the same phased families, checks that both
 // give the same family scores bit for bit, and prints the ratio. Nothing is
@@ -28,6 +29,7 @@
 #include "numeric/work_team.h"
 #include "sharing/fast_family_scores.h"
 #include "sharing/permutation_test.h"
+#include "sharing/sharing_test.h"
 #include "sharing/sharing_lengths.h"
 #include "sharing/transmission.h"
 
@@ -65,7 +67,9 @@ int run(const char* directory, bool reference, int threads) {
     report("input", seconds_since(start));
 
     start = clock_type::now();
-    const reconstruction_result reconstruction = reconstruct_haplotypes(params, store, nullptr, stdout, threads);
+    // The stages get the threads hapshare gives them: small runs stay on one.
+    const reconstruction_result reconstruction = reconstruct_haplotypes(
+        params, store, nullptr, stdout, reconstruction_threads(threads, params, store.family_count));
     report("reconstruction", seconds_since(start));
 
     if (params.merge_switch == 1) {
@@ -75,7 +79,7 @@ int run(const char* directory, bool reference, int threads) {
     }
 
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
-    work_team team(resolve_thread_count(threads));
+    work_team team(sharing_test_threads(threads, params, f));
     start = clock_type::now();
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
