@@ -3,9 +3,10 @@
 # within-family QFAM, on families simulated by hapshare-simulate from the
 # bundled 1000 Genomes chromosome 20 panel.
 #
-# Usage: bench/validate.sh [--null N] [--power N] [--jobs J] [--effect B]
+# Usage: bench/validate.sh [--null N] [--power N] [--scans N] [--jobs J] [--effect B]
 #   --null N    datasets without an effect (default 20000)
 #   --power N   datasets in each of the four power scenarios (default 6000)
+#   --scans N   scans without an effect, for the scan-wide p-values (default 2000)
 #   --jobs J    datasets run at once (default 2)
 #   --effect B  trait shift per ALT allele in the power scenarios, run as +B and
 #               -B on the same seeds (default 0.4; the noise SD is 1)
@@ -25,26 +26,36 @@
 # apt-get when missing and the script runs as root; without it the QFAM
 # columns are left out.
 #
+# The scan-wide p-values of hapshare-scan: N scans without an effect, each of
+# 100 families of 2 or 3 children over 210 consecutive SNPs of the bundled
+# 3 Mb panel (--bundled-panel chr20-3mb --markers 210 --recombination map,
+# the start chosen by the seed), 2% of genotypes untyped, scanned in 20
+# windows of 20 markers moved by 10 with 1000 replicates; the family-wise
+# error is the rate of scans with a scan-wide p-value of at most 0.05 in
+# some window. A count of 0 leaves a part out.
+#
 # Writes the datasets under build/validate/data (only the files the summary
 # reads are kept: run-info.txt in each regenerates the rest) and the report to
 # build/validate/report.md, which it also prints. At the defaults it takes
-# about 30 minutes with 2 jobs (5 minutes with --jobs 12 on 15 cores).
+# about 35 minutes with 2 jobs (6 minutes with --jobs 12 on 15 cores; the
+# scans take 65 s of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-null_count=20000 power_count=6000 jobs=2 effect=0.4
+null_count=20000 power_count=6000 scan_count=2000 jobs=2 effect=0.4
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "bench/validate.sh: $1 needs a value (see the top of the script)" >&2; exit 2; }
     case $1 in
         --null) null_count=$2 ;;
         --power) power_count=$2 ;;
+        --scans) scan_count=$2 ;;
         --jobs) jobs=$2 ;;
         --effect) effect=$2 ;;
         *) echo "bench/validate.sh: unknown option $1 (see the top of the script)" >&2; exit 2 ;;
     esac
     shift 2
 done
-command_text="bench/validate.sh --null $null_count --power $power_count --jobs $jobs --effect $effect"
+command_text="bench/validate.sh --null $null_count --power $power_count --scans $scan_count --jobs $jobs --effect $effect"
 started=$(date +%s)
 
 HAPSHARE_JOBS=$jobs scripts/setup.sh >/dev/null
@@ -94,10 +105,31 @@ run_one() {  # SCENARIO_DIR OPTION... SEED
 export -f run_one
 export root use_plink
 
+# One scan without an effect: generate, scan, keep windows.tsv and run-info.txt.
+scan_simulate="--bundled-panel chr20-3mb --markers 210 --recombination map --families 100 --children 2..3 --missing 0.02"
+scan_settings="--window 20 --step 10 --replicates $replicates"
+run_scan_one() {  # PARENT SEED
+    local dir
+    dir=$1/$(printf %05d "$2")
+    fail() { echo "bench/validate.sh: $1 failed for $dir (see $2 there)" >&2; exit 255; }
+    mkdir -p "$dir"
+    # shellcheck disable=SC2086  # the settings are words
+    "$root/build/tools/simulate/hapshare-simulate" --out "$dir" --seed "$2" $scan_simulate \
+        >"$dir/simulate.log" 2>&1 || fail hapshare-simulate simulate.log
+    # shellcheck disable=SC2086
+    (cd "$dir" && "$root/build/tools/scan_driver/hapshare-scan" --file plink $scan_settings --threads 1 --out scan \
+        >scan.out 2>&1) || fail hapshare-scan scan.out
+    mv "$dir/scan/windows.tsv" "$dir/windows.tsv"
+    rm -rf "$dir/scan" "$dir"/{parameters,families.txt,plink.ped,plink.map,simulate.log,scan.out}
+}
+export -f run_scan_one
+export scan_simulate scan_settings
+
 timings=()
 for scenario in null typed-plus typed-minus hidden-plus hidden-minus; do
     count=$power_count
     [ "$scenario" = null ] && count=$null_count
+    [ "$count" -gt 0 ] || continue
     rm -rf "${data:?}/$scenario"
     mkdir -p "$data/$scenario"
     echo "$scenario: $count datasets, $jobs at a time ..." >&2
@@ -108,11 +140,23 @@ for scenario in null typed-plus typed-minus hidden-plus hidden-minus; do
     timings+=("$scenario $count $(( $(date +%s) - phase_start ))")
 done
 
+if [ "$scan_count" -gt 0 ]; then
+    rm -rf "${data:?}/scan-null"
+    mkdir -p "$data/scan-null"
+    echo "scan-null: $scan_count scans, $jobs at a time ..." >&2
+    phase_start=$(date +%s)
+    seq 1 "$scan_count" | xargs -P "$jobs" -n 1 bash -c 'run_scan_one "$@"' _ "$data/scan-null"
+    timings+=("scan-null $scan_count $(( $(date +%s) - phase_start ))")
+fi
+
 typed_label="typed: marker 6 of 12"
 hidden_label="between markers: hidden 7th SNP of 13"
-build/tools/validate/hapshare-validate-summary --null "$data/null" \
-    --power "$typed_label" "$data/typed-plus" --power "$typed_label" "$data/typed-minus" \
-    --power "$hidden_label" "$data/hidden-plus" --power "$hidden_label" "$data/hidden-minus" >"$out/tables.md"
+summary=()
+[ "$null_count" -gt 0 ] && summary+=(--null "$data/null")
+[ "$power_count" -gt 0 ] && summary+=(--power "$typed_label" "$data/typed-plus" --power "$typed_label" "$data/typed-minus"
+    --power "$hidden_label" "$data/hidden-plus" --power "$hidden_label" "$data/hidden-minus")
+[ "$scan_count" -gt 0 ] && summary+=(--scan-null "$data/scan-null")
+build/tools/validate/hapshare-validate-summary "${summary[@]}" >"$out/tables.md"
 
 elapsed=$(( $(date +%s) - started ))
 {
@@ -128,6 +172,7 @@ elapsed=$(( $(date +%s) - started ))
         echo "| $name | $count | $seconds |"
     done
     echo
+    if [ $((null_count + power_count)) -gt 0 ]; then
     echo "Each dataset: \`hapshare-simulate --seed SEED ${common[*]}\` and the scenario's options:"
     echo
     for scenario in null typed-plus typed-minus hidden-plus hidden-minus; do
@@ -155,6 +200,14 @@ elapsed=$(( $(date +%s) - started ))
     echo "twice the smaller tail, about twice the tail's rate at α/2: $(awk -v t="$(tail_rate 0.025)" 'BEGIN { printf "%.4f", 2 * t }')"
     echo "and $(awk -v t="$(tail_rate 0.005)" 'BEGIN { printf "%.4f", 2 * t }')."
     echo
+    fi
+    if [ "$scan_count" -gt 0 ]; then
+        echo "Each scan (scan-null): \`hapshare-simulate --seed SEED $scan_simulate\`, then"
+        echo "\`hapshare-scan --file plink $scan_settings\` (20 windows); a scan counts once when any of its"
+        echo "windows has a p-value at most α. The scan-wide p-values count the observed data as one more"
+        echo "draw, (1 + k)/(R + 1), so their rate should not pass α."
+        echo
+    fi
     cat "$out/tables.md"
 } >"$out/report.md"
 cat "$out/report.md"

@@ -62,7 +62,7 @@ void run(const analysis_request& request, analysis_result& result) {
     // is reported before that, as it would be by the reconstruction itself.
     check_segment_sizes(params, store);
     run_outputs outputs;
-    open_run_outputs(params, paths, outputs);
+    open_run_outputs(params, paths, outputs, request.durable_outputs);
 
     const reconstruction_result reconstruction =
         reconstruct_haplotypes(params, store, request.progress, request.console,
@@ -136,6 +136,8 @@ analysis_result run_analysis(const analysis_request& request) {
     } catch (const run_stop& stop) {
         analysis_result failed;
         failed.status = report_stop(request, stop);
+        failed.fault = stop.text;
+        failed.fault_on_errors = stop.to_stderr;
         return failed;
     }
     return result;

@@ -34,10 +34,13 @@ struct analysis_request {
     std::FILE* errors = stderr;      // allocation failures
     progress_meter* progress = nullptr;
     bool keep_replicate_extremes = false;  // fill analysis_result's replicate maxima and minima
+    bool durable_outputs = true;  // flush the outputs to the disk before they replace the old ones
 };
 
 struct analysis_result {
     int status = 0;                    // 0, or what the program exits with after a fault
+    std::string fault;                 // after a fault: its text, as printed
+    bool fault_on_errors = false;      // ... on the errors stream (an allocation failure), not the console
     std::vector<std::string> written;  // the files written, as paths
     int family_count = 0;
     int marker_count = 0;

@@ -25,16 +25,16 @@ void remove_if_there(const std::string& path, const std::string& shown) {
 
 }  // namespace
 
-void open_run_outputs(const run_parameters& params, const run_paths& paths, run_outputs& out) {
+void open_run_outputs(const run_parameters& params, const run_paths& paths, run_outputs& out, bool durable) {
     const std::string table_name = results_table_path(params.output_file);
     out.locks.emplace_back(paths.output, params.output_file);
     out.locks.emplace_back(paths.table, table_name);
     if (params.merge_switch == 1) out.locks.emplace_back(paths.merged, merged_table_file);
 
-    out.report.emplace(paths.output, params.output_file);
-    if (params.merge_switch == 1) out.merged.emplace(paths.merged, merged_table_file);
+    out.report.emplace(paths.output, params.output_file, durable);
+    if (params.merge_switch == 1) out.merged.emplace(paths.merged, merged_table_file, durable);
     if (params.analysis_mode == 2) {
-        out.table.emplace(paths.table, table_name);
+        out.table.emplace(paths.table, table_name, durable);
     } else {
         // A table left by an earlier run with the test would outlive the
         // report it belonged to. A file of that name that is one of this

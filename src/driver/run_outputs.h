@@ -25,7 +25,9 @@ struct run_outputs {
 // Holds every output name (a second run on the same names stops here), then
 // opens a temporary file beside each output, so that a name that cannot be
 // written fails before the work.
-void open_run_outputs(const run_parameters& params, const run_paths& paths, run_outputs& outputs);
+// `durable`: see output_file.
+void open_run_outputs(const run_parameters& params, const run_paths& paths, run_outputs& outputs,
+                      bool durable = true);
 
 // Finishes every file (a full disk shows here, before anything is replaced),
 // removes the dependent files of the earlier run (its results table and, with

@@ -109,13 +109,22 @@ int make_named_temporary(const std::string& path, const std::string& shown, std:
     const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) cannot_write(shown, errno);
     name = pattern;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    fchmod(descriptor, 0666 & ~process_umask());
     return descriptor;
 }
 
 }  // namespace
+
+mode_t process_umask() {
+    // Reading the umask means setting it; two threads doing that at once
+    // could leave it 0 for good, so it is read once.
+    static const mode_t mask = [] {
+        const mode_t value = umask(0);
+        umask(value);
+        return value;
+    }();
+    return mask;
+}
 
 void prefer_named_temporaries(bool named) { named_temporaries = named; }
 
@@ -152,8 +161,8 @@ bool is_temporary_of(const std::string& entry, const std::string& name) {
     return entry.size() == pattern.size() && entry.compare(0, pattern.size() - 6, pattern, 0, pattern.size() - 6) == 0;
 }
 
-output_file::output_file(std::string path, std::string shown)
-    : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)) {
+output_file::output_file(std::string path, std::string shown, bool durable)
+    : path_(std::move(path)), shown_(shown.empty() ? path_ : std::move(shown)), durable_(durable) {
     path_ = writable_target(path_, shown_);
     check_name_length(path_, shown_);
     int descriptor = named_temporaries ? -1 : open(directory_of(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -187,7 +196,10 @@ ssize_t output_file::write_through(void* cookie, const char* data, std::size_t s
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             if (out.write_error_ == 0) out.write_error_ = wrote < 0 ? errno : ENOSPC;
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
+            // A cookie's write must not return a negative count: glibc takes
+            // -1 as a huge one and copies past the end of the caller's text.
+            // 0 (or a short count) is how it learns of the error.
+            return static_cast<ssize_t>(done);
         }
         done += static_cast<std::size_t>(wrote);
     }
@@ -211,7 +223,7 @@ void output_file::finish() {
     errno = 0;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || write_error_ != 0;
     if (failed) cannot_write(shown_, write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO);
-    if (fsync(descriptor_) != 0) cannot_write(shown_, errno);
+    if (durable_ && fsync(descriptor_) != 0) cannot_write(shown_, errno);
     if (!temporary_path_.empty()) {
         // The named file is complete; close it now, where NFS reports late
         // write errors.
@@ -282,7 +294,7 @@ void output_file::publish() {
     const signals_held hold;
     stage();
     place();
-    sync_directory_of(path_);
+    if (durable_) sync_directory_of(path_);
 }
 
 void sync_directory_of(const std::string& path) {
@@ -292,7 +304,12 @@ void sync_directory_of(const std::string& path) {
     close(descriptor);
 }
 
-void write_file(const std::string& path, const std::string& text) { write_files_together({{path, text}}); }
+void write_file(const std::string& path, const std::string& text, bool durable) {
+    if (durable) return write_files_together({{path, text}});
+    output_file out(path, "", false);
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.commit();
+}
 
 void write_files_together(const std::vector<file_text>& files) {
     output_group group;
@@ -302,7 +319,7 @@ void write_files_together(const std::vector<file_text>& files) {
     group.commit();
 }
 
-output_group::output_group(const std::string& directory) : directory_(directory) {
+output_group::output_group(const std::string& directory, bool durable) : directory_(directory), durable_(durable) {
     namespace fs = std::filesystem;
     std::error_code error;
     // The outermost missing directory, the one to remove after a failure.
@@ -329,7 +346,7 @@ output_group::~output_group() {
 
 std::FILE* output_group::add(const std::string& name) {
     const std::string path = directory_.empty() ? name : (std::filesystem::path(directory_) / name).string();
-    outputs_.push_back(std::make_unique<output_file>(path));
+    outputs_.push_back(std::make_unique<output_file>(path, "", durable_));
     paths_.push_back(path);
     return outputs_.back()->stream();
 }
@@ -344,7 +361,8 @@ void output_group::commit() {
         for (const auto& out : outputs_) out->place();
         committed_ = true;
     }
-    for (const std::string& path : paths_) sync_directory_of(path);
+    if (durable_)
+        for (const std::string& path : paths_) sync_directory_of(path);
 }
 
 void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files) {

@@ -29,8 +29,10 @@ namespace hapshare {
 class output_file {
 public:
     // `shown` names the file in messages (the name as the user wrote it);
-    // empty means `path` itself.
-    explicit output_file(std::string path, std::string shown = {});
+    // empty means `path` itself. A durable file reaches the disk (fsync of
+    // the file and of its directory) as it takes its place, so that it
+    // survives a power failure too; a scratch file, soon removed, need not.
+    explicit output_file(std::string path, std::string shown = {}, bool durable = true);
     ~output_file();  // drops the text unless committed
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
@@ -63,12 +65,13 @@ private:
     std::FILE* file_ = nullptr;   // writes to descriptor_ through write_through
     int descriptor_ = -1;         // open until published: an unnamed file lives as long as it is open
     int write_error_ = 0;         // errno of the first write that failed
+    bool durable_ = true;
     removal_on_signal temporary_mark_;
 };
 
 // Writes `text` as the whole of `path`, replacing what was there only once
-// all of it is written.
-void write_file(const std::string& path, const std::string& text);
+// all of it is written. `durable`: see output_file.
+void write_file(const std::string& path, const std::string& text, bool durable = true);
 
 struct file_text {
     std::string path;
@@ -96,7 +99,8 @@ public:
     // (with its parents) when missing: "can't create the directory <dir>:
     // <reason>" when it cannot be.
     output_group() = default;
-    explicit output_group(const std::string& directory);
+    // `durable`: see output_file.
+    explicit output_group(const std::string& directory, bool durable = true);
     ~output_group();
     output_group(const output_group&) = delete;
     output_group& operator=(const output_group&) = delete;
@@ -111,6 +115,7 @@ private:
     std::vector<std::unique_ptr<output_file>> outputs_;
     std::vector<std::string> paths_;
     bool committed_ = false;
+    bool durable_ = true;
 };
 
 // write_files_together for files named within `directory`, which is made
@@ -128,6 +133,10 @@ bool is_temporary_of(const std::string& entry, const std::string& name);
 // Makes every output_file use a named temporary file, as on a file system
 // without unnamed files (for tests of that way).
 void prefer_named_temporaries(bool named);
+
+// The process's umask (read once, the first time), for files and directories
+// that are made private first and given the usual permissions after.
+mode_t process_umask();
 
 // "can't write the file <shown>: <reason>", status 1.
 [[noreturn]] void cannot_write(const std::string& shown, int error);

@@ -16,9 +16,11 @@ struct progress_meter {
 // A meter that shows progress when standard error is a terminal.
 progress_meter terminal_progress();
 
-// "<stage> <done> of <total> (<percent>%)", throttled; a null meter or a
-// disabled one does nothing. The last step (done == total) is always shown.
-void show_progress(progress_meter* meter, const char* stage, long long done, long long total);
+// "<stage> <done> of <total> (<percent>%)", then ", <note>" when a note is
+// given, throttled; a null meter or a disabled one does nothing. The last
+// step (done == total) is always shown.
+void show_progress(progress_meter* meter, const char* stage, long long done, long long total,
+                   const char* note = nullptr);
 // Clears the line before the program prints anything else.
 void clear_progress(progress_meter* meter);
 

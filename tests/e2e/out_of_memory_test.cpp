@@ -57,7 +57,10 @@ TEST(OutOfMemory, EveryProgramEndsWithItsAllocationMessage) {
     write_wide_families(dir);
     const auto before = testing::snapshot(dir.path());
     const std::string limit = "ulimit -v 80000; ";
-    const auto prepare = run_shell(dir.path(), limit + "'" + HAPSHARE_PREPARE_BINARY + "' --file wide --out run </dev/null");
+    // The fileset's 12 MB of text and 12 MB of genotypes do not fit beside the
+    // program in 40 MB of address space.
+    const auto prepare =
+        run_shell(dir.path(), "ulimit -v 40000; '" + std::string(HAPSHARE_PREPARE_BINARY) + "' --file wide --out run </dev/null");
     EXPECT_EQ(prepare.status, 1);
     EXPECT_EQ(prepare.err, "hapshare-prepare: out of memory (an allocation failed)\n");
     EXPECT_EQ(prepare.out, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "simulate/panel.h"
 #include "test_support.h"
 #include "validate/binomial.h"
+#include "scan/scan_tables.h"
 #include "validate/dataset_files.h"
 
 namespace hapshare::validate {
@@ -222,6 +224,44 @@ TEST(ValidateSummary, WholeProgramOnHandMadeDatasets) {
               "| typed | -0.4 | ≥ 0.8 | 1 (1) | 1.000 (0.025–1.000) | 0.000 (0.000–0.975) |\n");
 }
 
+// Scans without an effect: a scan counts once when any window reaches α,
+// by its smallest p-value of each kind; failed windows count for nothing.
+TEST(ValidateSummary, ScanWideCalibrationCountsScans) {
+    temp_dir dir;
+    // (p_two_sided, p_scan_upper, p_scan_two_sided) of each scan's two windows.
+    const std::vector<std::vector<std::array<double, 3>>> scans = {
+        {{0.001, 0.2, 0.04}, {0.5, 0.9, 0.9}},     // scan-wide two-sided <= 0.05
+        {{0.02, 0.008, 0.3}, {0.6, 0.9, 0.9}},     // upper <= 0.01; own 0.02, Bonferroni 0.04
+        {{0.3, 0.5, 0.5}, {0.2, 0.6, 0.6}},        // nothing
+        {{0.04, 0.5, 0.5}, {0.0001, 0.9, 0.009}},  // own <= 0.01, Bonferroni 0.0002; two-sided <= 0.01
+    };
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        std::vector<scan::window_row> rows;
+        for (std::size_t w = 0; w < scans[k].size(); ++w) {
+            scan::window_row r{"20", static_cast<int>(w) + 1, "rs1", "rs2", 100, 200, 2, 50, 3, 0.5, 0.5,
+                               scans[k][w][0], scans[k][w][1], scans[k][w][2], "ok"};
+            rows.push_back(r);
+        }
+        if (k == 2) rows.push_back({"20", 3, "rs1", "rs2", 100, 200, 2, 50, 0, 0, 0, 0, 0, 0, "failed: too large"});
+        std::filesystem::create_directories(dir.path() / "scans" / std::to_string(k));
+        dir.write("scans/" + std::to_string(k) + "/windows.tsv", scan::windows_table_text(rows));
+    }
+    const program_result r = run_summary(dir, "--scan-null scans");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("4 scans without an effect, 2 to 3 windows each (1 failed in all)"), std::string::npos)
+        << r.out;
+    for (const char* row : {"| p_scan_two_sided | 2 | 0.500 ", "| p_scan_upper | 1 | 0.250 ",
+                                   "| windows' own p_two_sided, uncorrected | 3 | 0.750 ",
+                                   "| windows' own p_two_sided × windows (Bonferroni) | 3 | 0.750 "})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    // At 0.01: two-sided once (scan 3), upper once (scan 1), own and Bonferroni twice (scans 0 and 3).
+    EXPECT_NE(r.out.find("| p_scan_two_sided | 2 | 0.500 (0.068–0.932) | no | 1 | 0.250 "), std::string::npos)
+        << r.out;
+    std::filesystem::create_directories(dir.path() / "bad/0");
+    dir.write("bad/0/windows.tsv", "not a table\n");
+    EXPECT_EQ(run_summary(dir, "--scan-null bad").status, 1);
+}
+
 TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
     temp_dir dir;
     dataset(dir, "mixed/a", "0.1", "0.9", "0.2", "", weak + " --effect 0.4");
@@ -238,7 +278,8 @@ TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
         {"--null effect", 1, "effect: a null dataset has an effect (0.4 in effect/a)\n"},
         {"--power x noinfo", 1, "noinfo/a/run-info.txt is missing: a power dataset's effect is read from it\n"},
         {"--null empty", 1, "empty holds no dataset directories\n"},
-        {"", 2, "hapshare-validate-summary: name datasets with --null DIR or --power LABEL DIR (see --help)\n"},
+        {"", 2,
+         "hapshare-validate-summary: name datasets with --null DIR, --power LABEL DIR or --scan-null DIR (see --help)\n"},
         {"--power x", 2, "hapshare-validate-summary: --power needs two values (see --help)\n"},
         {"--nul x", 2, "hapshare-validate-summary: unknown option \"--nul\" (see --help)\n"},
     };

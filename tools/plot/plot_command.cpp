@@ -129,28 +129,9 @@ plot_options parse_options(const std::vector<std::string>& args) {
 // The scan plot and the QQ plot of a scan directory.
 int plot_scan(const plot_options& options, std::ostream& out) {
     const scan::scan_tables tables = scan::read_scan_tables(*options.scan);
-    int ran = 0;
-    for (const scan::window_row& w : tables.windows) ran += w.ran();
-    if (ran == 0)
-        stop_run(tables.windows_path + (tables.windows.empty() ? " holds no window" : " holds no window that ran") +
-                     ": there is nothing to draw\n",
-                 1);
     const std::string prefix =
         options.prefix.empty() ? (std::filesystem::path(*options.scan) / "scan").string() : options.prefix;
-    const std::string scan_path = prefix + ".svg", qq_path = prefix + ".qq.svg";
-    write_files_together({{scan_path, scan_plot_svg(tables)}, {qq_path, qq_plot_svg(tables)}});
-    const auto windows = tables.windows.size();
-    const int failed = static_cast<int>(windows) - ran;
-    out << "wrote " << scan_path << " (" << windows << (windows == 1 ? " window" : " windows");
-    if (failed > 0) out << ", " << failed << " failed";
-    out << ")\n";
-    std::vector<double> pvalues;
-    for (const scan::window_row& w : tables.windows)
-        if (w.ran()) pvalues.push_back(w.p_two_sided);
-    char lambda[32];
-    std::snprintf(lambda, sizeof lambda, "%.3f", inflation_factor(pvalues));
-    out << "wrote " << qq_path << " (" << ran << (ran == 1 ? " window" : " windows") << ", lambda " << lambda
-        << ")\n";
+    out << write_scan_plots(tables, prefix);
     return 0;
 }
 

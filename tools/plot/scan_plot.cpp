@@ -6,7 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "io/output_file.h"
+#include "numeric/run_stop.h"
 #include "plot/chart_parts.h"
+#include "plot/inflation.h"
 #include "plot/number_text.h"
 #include "plot/pvalue_plot.h"
 #include "plot/svg_writer.h"
@@ -248,6 +251,29 @@ std::string scan_plot_svg(const scan_tables& tables) {
     }
     add_scan_legend(canvas, first_top, failed > 0, any_zero, ran);
     return svg_document(canvas);
+}
+
+std::string write_scan_plots(const scan_tables& tables, const std::string& prefix) {
+    int ran = 0;
+    for (const window_row& w : tables.windows) ran += w.ran();
+    if (ran == 0)
+        stop_run(tables.windows_path + (tables.windows.empty() ? " holds no window" : " holds no window that ran") +
+                     ": there is nothing to draw\n",
+                 1);
+    const std::string scan_path = prefix + ".svg", qq_path = prefix + ".qq.svg";
+    write_files_together({{scan_path, scan_plot_svg(tables)}, {qq_path, qq_plot_svg(tables)}});
+    const auto windows = tables.windows.size();
+    const int failed = static_cast<int>(windows) - ran;
+    std::string text = "wrote " + scan_path + " (" + std::to_string(windows) + (windows == 1 ? " window" : " windows");
+    if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+    text += ")\n";
+    std::vector<double> pvalues;
+    for (const window_row& w : tables.windows)
+        if (w.ran()) pvalues.push_back(w.p_two_sided);
+    char lambda[32];
+    std::snprintf(lambda, sizeof lambda, "%.3f", inflation_factor(pvalues));
+    return text + "wrote " + qq_path + " (" + std::to_string(ran) + (ran == 1 ? " window" : " windows") + ", lambda " +
+           lambda + ")\n";
 }
 
 }  // namespace hapshare::plot

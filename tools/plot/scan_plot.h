@@ -33,4 +33,10 @@ std::string scan_plot_svg(const scan::scan_tables& tables);
 // Needs at least one window that ran.
 std::string qq_plot_svg(const scan::scan_tables& tables);
 
+// Writes PREFIX.svg (the scan plot) and PREFIX.qq.svg (the QQ plot) and
+// returns what it wrote, a line each: "wrote PREFIX.svg (W windows, F
+// failed)" and "wrote PREFIX.qq.svg (N windows, lambda L)". Ends the run
+// (status 1) when no window ran: there is nothing to draw.
+std::string write_scan_plots(const scan::scan_tables& tables, const std::string& prefix);
+
 }  // namespace hapshare::plot

@@ -5,6 +5,7 @@
 
 #include "driver/version.h"
 #include "numeric/run_stop.h"
+#include "prepare/input_options.h"
 #include "prepare/prepare_run.h"
 #include "prepare/run_directory.h"
 
@@ -36,62 +37,8 @@ const char* const footer =
 int parse_command_line(int argc, const char* const* argv, prepare_options& o, std::ostream& out, std::ostream& err) {
     CLI::App app{description, "hapshare-prepare"};
     app.footer(footer);
-    std::string text_prefix, binary_prefix;
-
-    auto* file = app.add_option("--file", text_prefix, "PLINK text fileset PREFIX.ped + PREFIX.map")
-                     ->type_name("PREFIX")
-                     ->group("Input (one of --file, --bfile, --vcf)");
-    auto* bfile = app.add_option("--bfile", binary_prefix, "PLINK binary fileset PREFIX.bed + PREFIX.bim + PREFIX.fam")
-                      ->type_name("PREFIX")
-                      ->group("Input (one of --file, --bfile, --vcf)");
-    auto* vcf = app.add_option("--vcf", o.vcf_file, "VCF or BCF file, plain or bgzipped")
-                    ->type_name("FILE")
-                    ->group("Input (one of --file, --bfile, --vcf)");
-    auto* fam = app.add_option("--fam", o.fam_file, "PLINK .fam file: the pedigree of the VCF samples")
-                    ->type_name("FILE")
-                    ->group("Input (one of --file, --bfile, --vcf)");
-    std::string vcf_ids = "iid", mendel_errors = "untype";
-    app.add_option("--vcf-ids", vcf_ids,
-                   "how VCF sample names meet .fam persons: iid (the IID), or fid_iid (FID_IID, as plink "
-                   "--recode vcf writes them)")
-        ->type_name("iid|fid_iid")
-        ->check(CLI::IsMember({"iid", "fid_iid"}).description(""))
-        ->capture_default_str()
-        ->group("Input (one of --file, --bfile, --vcf)")
-        ->needs(vcf);
-    file->excludes(bfile)->excludes(vcf);
-    bfile->excludes(vcf);
-    vcf->needs(fam);
-    fam->needs(vcf);
-
-    auto* pheno = app.add_option("--pheno", o.pheno_file,
-                                 "phenotype file: FID, IID, phenotype columns (header line FID IID NAME ... optional); "
-                                 "default: the sixth .ped/.fam column")
-                      ->type_name("FILE")
-                      ->group("Phenotype");
-    app.add_option("--pheno-name", o.pheno_name, "the --pheno column to use (default: the first phenotype column)")
-        ->type_name("NAME")
-        ->group("Phenotype")
-        ->needs(pheno);
-
-    app.add_option("--region", o.region, "keep the markers of CHR, or of CHR from FROM to TO base pairs inclusive")
-        ->type_name("CHR[:FROM-TO]")
-        ->group("Markers");
-    app.add_option("--markers", o.marker_list, "keep the markers whose ids the file lists (first word of each line)")
-        ->type_name("FILE")
-        ->group("Markers");
-
-    app.add_flag("--strict", o.strict,
-                 "refuse a child with a parent missing from the file and a parent of the wrong sex "
-                 "(default: drop the child, warn about the parent)")
-        ->group("Pedigree");
-    app.add_option("--mendel-errors", mendel_errors,
-                   "a family whose genotypes at a marker break Mendel's rules: untype sets the offending "
-                   "genotypes untyped and lists them, stop refuses the input")
-        ->type_name("untype|stop")
-        ->check(CLI::IsMember({"untype", "stop"}).description(""))
-        ->capture_default_str()
-        ->group("Pedigree");
+    option_words words;
+    add_input_options(app, o, words);
 
     app.add_option("-o,--out", o.out_dir,
                    "run directory to write (created when missing); it may hold only files hapshare-prepare wrote")
@@ -109,47 +56,20 @@ int parse_command_line(int argc, const char* const* argv, prepare_options& o, st
         ->capture_default_str()
         ->group("Output");
 
-    app.add_option("--replicates", o.replicates, "permutation replicates of the association test")
-        ->capture_default_str()
-        ->group("Analysis");
-    app.add_option("--segment-length", o.segment_length, "markers per segment of the haplotype reconstruction")
-        ->capture_default_str()
-        ->group("Analysis");
-    bool keep_traits = false, no_test = false;
-    app.add_flag("--no-centre", keep_traits,
-                 "keep the traits as they are (default: centre them on the children's mean)")
-        ->group("Analysis");
-    auto* merge = app.add_flag("--merge", o.merge, "merge rare haplotypes into their nearest common one")
-                      ->group("Analysis");
-    app.add_option("--cutoff", o.cutoff, "haplotype frequency below which --merge counts a haplotype as rare")
-        ->capture_default_str()
-        ->needs(merge)
-        ->group("Analysis");
+    add_analysis_options(app, o, words);
+    bool no_test = false;
     app.add_flag("--no-test", no_test, "reconstruct haplotypes only, without the association test")->group("Analysis");
     app.set_version_flag("--version", "hapshare-prepare " + std::string(program_version));
 
     try {
         app.parse(argc, argv);
-        if (text_prefix.empty() && binary_prefix.empty() && o.vcf_file.empty())
-            throw CLI::RequiredError("one of --file, --bfile, --vcf");
+        apply_option_words(words, o);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, err);
         return status == 0 ? 0 : 2;
     }
-    o.centre = !keep_traits;
     o.test = !no_test;
     o.command_line = command_line_text(argc, argv);
-    o.vcf_ids = vcf_ids == "iid" ? vcf_sample_ids::iid : vcf_sample_ids::fid_iid;
-    o.mendel_errors = mendel_errors == "untype" ? mendel_mode::untype : mendel_mode::stop;
-    if (!text_prefix.empty()) {
-        o.kind = input_kind::plink_text;
-        o.prefix = text_prefix;
-    } else if (!binary_prefix.empty()) {
-        o.kind = input_kind::plink_binary;
-        o.prefix = binary_prefix;
-    } else {
-        o.kind = input_kind::vcf;
-    }
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "prepare/marker_filter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -77,6 +78,12 @@ bool keep_marker(const marker_filter& f, const source_marker& m, marker_tally& t
     if (listed) tally.listed_ids_found.insert(m.id);
     if (m.position < 0) {
         ++tally.negative_position;
+        return false;
+    }
+    if (!f.chromosomes.empty() &&
+        std::find(f.chromosomes.begin(), f.chromosomes.end(), chromosome_key(m.chromosome)) == f.chromosomes.end()) {
+        ++tally.other_chromosome;
+        tally.other_chromosomes.insert(m.chromosome);
         return false;
     }
     if (f.has_region) {

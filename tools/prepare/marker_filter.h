@@ -17,6 +17,9 @@ struct marker_filter {
     bool has_list = false;
     std::string list_file;
     std::unordered_set<std::string> ids;
+    // Keys (chromosome_key) of the chromosomes to keep; empty: every one.
+    std::vector<std::string> chromosomes;
+    std::string chromosomes_text;  // as given, for the report
 };
 
 // Builds the filter from --region and --markers (either may be empty).

@@ -28,6 +28,9 @@ void add_marker_tally(const marker_filter& f, const marker_tally& t, std::vector
     if (t.negative_position > 0)
         lines.push_back("dropped " + count_of(t.negative_position, "marker", "markers") +
                         " with a negative position (excluded in the map file)");
+    if (t.other_chromosome > 0)
+        lines.push_back("dropped " + count_of(t.other_chromosome, "marker", "markers") + " on other chromosomes than " +
+                        f.chromosomes_text);
     if (t.outside_region > 0)
         lines.push_back("dropped " + count_of(t.outside_region, "marker", "markers") + " outside the region " +
                         f.region_text);
@@ -98,6 +101,10 @@ std::vector<int> written_marker_order(const genotype_table& g, std::vector<int> 
 prepare_input read_prepare_input(const prepare_options& o) {
     prepare_input in;
     in.filter = make_marker_filter(o.region, o.marker_list);
+    for (const std::string& name : o.chromosomes) {
+        in.filter.chromosomes.push_back(chromosome_key(name));
+        in.filter.chromosomes_text += (in.filter.chromosomes_text.empty() ? "" : ",") + name;
+    }
     in.source = read_source(o, in.filter);
     const source_data& d = in.source;
     std::vector<std::string>& lines = in.report;

@@ -1,6 +1,7 @@
 #pragma once
 // What a hapshare-prepare run is asked to do, as given on the command line.
 #include <string>
+#include <vector>
 
 namespace hapshare::prepare {
 
@@ -24,6 +25,8 @@ struct prepare_options {
     std::string pheno_name; // --pheno-name; empty: the file's first phenotype column
     std::string region;     // --region CHR or CHR:FROM-TO
     std::string marker_list;// --markers
+    // Only markers on these chromosomes (hapshare-scan's --chr); empty: any.
+    std::vector<std::string> chromosomes;
     bool strict = false;    // refuse children with a parent missing, and parents of the wrong sex
     mendel_mode mendel_errors = mendel_mode::untype;
     std::string out_dir;    // --out

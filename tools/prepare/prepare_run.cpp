@@ -30,10 +30,14 @@ void check_file_name(const std::string& option, const std::string& name) {
         if (name == reserved) prepare_error(option + " must not be " + reserved + ", a file of the run directory");
 }
 
+}  // namespace
+
 [[noreturn]] void no_marker_left(const marker_filter& f, const marker_tally& t, std::size_t untyped) {
     if (t.read == 0 && t.through_index)
         prepare_error("no marker is left to write: the index lists no record in the region " + f.region_text);
     std::vector<std::string> reasons;
+    if (t.other_chromosome > 0)
+        reasons.push_back(std::to_string(t.other_chromosome) + " lie on other chromosomes than " + f.chromosomes_text);
     if (t.outside_region > 0)
         reasons.push_back(std::to_string(t.outside_region) + " lie outside the region " + f.region_text);
     if (t.not_listed > 0)
@@ -45,8 +49,6 @@ void check_file_name(const std::string& option, const std::string& name) {
     prepare_error("no marker is left to write: of the " + count_of(t.read, "marker", "markers") + " read, " + why);
 }
 
-// The report's lines on the Mendelian errors: a summary, then each error,
-// the first `shown` of them (all in prepare.log).
 std::vector<std::string> mendel_lines(const prepare_input& in, const run_markers& markers, std::size_t shown,
                                       const std::string& log_path) {
     const auto& errors = markers.mendel_errors;
@@ -79,8 +81,6 @@ std::vector<std::string> mendel_lines(const prepare_input& in, const run_markers
                   count_of(markers.mendel_errors.size(), "Mendelian error", "Mendelian errors") +
                   " in all; --mendel-errors stop refuses them, the default sets the offending genotypes untyped)");
 }
-
-}  // namespace
 
 void check_options(const prepare_options& o) {
     check_file_name("--pedigree-file", o.pedigree_name);

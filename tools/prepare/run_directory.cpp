@@ -76,12 +76,12 @@ std::string log_text(const std::string& command_line, const std::vector<std::str
     return t + "\n";
 }
 
-void write_run_files(const std::string& dir, const std::vector<run_file>& files) {
+void write_run_files(const std::string& dir, const std::vector<run_file>& files, bool durable) {
     // Every file is written whole (where a full disk shows) before any
     // replaces its predecessor, and they take their places together, so a
     // failure leaves the directory as it was (a directory made for them is
     // removed again).
-    output_group group(dir);
+    output_group group(dir, durable);
     for (const run_file& file : files) std::fwrite(file.text.data(), 1, file.text.size(), group.add(file.name));
     group.commit();
 }

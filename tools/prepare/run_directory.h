@@ -33,8 +33,9 @@ std::string log_text(const std::string& command_line, const std::vector<std::str
 
 // Creates `dir` when missing and writes the files: each is written whole to
 // a temporary file, and only when all are complete do they replace the old
-// ones, so a run that fails leaves the directory as it was.
-void write_run_files(const std::string& dir, const std::vector<run_file>& files);
+// ones, so a run that fails leaves the directory as it was. `durable`: see
+// output_file.
+void write_run_files(const std::string& dir, const std::vector<run_file>& files, bool durable = true);
 
 // The words of a command line, quoted for a POSIX shell where they need it.
 std::string command_line_text(int argc, const char* const* argv);

@@ -4,6 +4,7 @@
 // genotypes of the markers the filter kept, as indices into each marker's own
 // list of allele letters.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -55,6 +56,8 @@ struct marker_tally {
     int outside_region = 0;
     int not_listed = 0;
     int negative_position = 0;  // PLINK's way of excluding a marker in the map
+    int other_chromosome = 0;   // not on a chromosome the filter names
+    std::set<std::string> other_chromosomes;  // their chromosomes, as written
     std::unordered_set<std::string> listed_ids_found;
     // Read through an index: only the region's records were read, so the
     // markers outside it are not counted.

@@ -1,6 +1,7 @@
 #include "scan/crc32.h"
 
 #include <array>
+#include <cstdio>
 
 namespace hapshare::scan {
 
@@ -24,6 +25,12 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     crc = ~crc;
     for (const char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFFu] ^ (crc >> 8);
     return ~crc;
+}
+
+std::string crc32_hex(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+    return text;
 }
 
 }  // namespace hapshare::scan

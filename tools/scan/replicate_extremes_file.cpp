@@ -23,12 +23,6 @@ std::string exact_text(double value) {
     return text;
 }
 
-std::string hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 void append_value(std::string& bytes, double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     for (std::size_t k = 0; k < value_bytes; ++k) bytes.push_back(static_cast<char>((bits >> (8 * k)) & 0xFFu));
@@ -89,11 +83,12 @@ std::string replicate_extremes_bytes(const std::string& window, const window_ext
     body.reserve(2 * value_bytes * e.maximum.size());
     for (const double value : e.maximum) append_value(body, value);
     for (const double value : e.minimum) append_value(body, value);
-    return head + "crc32 " + hex8(crc32(body, crc32(head))) + "\n" + body;
+    return head + "crc32 " + crc32_hex(crc32(body, crc32(head))) + "\n" + body;
 }
 
-void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes) {
-    write_file(path, replicate_extremes_bytes(window, extremes));
+void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes,
+                              bool durable) {
+    write_file(path, replicate_extremes_bytes(window, extremes), durable);
 }
 
 stored_extremes parse_replicate_extremes(const std::string& path, const std::string& bytes) {
@@ -128,7 +123,7 @@ stored_extremes parse_replicate_extremes(const std::string& path, const std::str
                      (have < need ? ": the file was cut short\n" : ": the file has bytes past its end\n"),
                  1);
     const std::string_view all(bytes);
-    const std::string actual = hex8(crc32(all.substr(body_start), crc32(all.substr(0, checked_end))));
+    const std::string actual = crc32_hex(crc32(all.substr(body_start), crc32(all.substr(0, checked_end))));
     if (written_crc != actual)
         stop_run(path + " fails its checksum (crc32 " + std::string(written_crc.substr(0, 16)) +
                      " in its header, " + actual + " of its contents): the file is damaged\n",

@@ -38,8 +38,9 @@ inline constexpr const char* replicate_extremes_magic = "hapshare replicate extr
 std::string replicate_extremes_bytes(const std::string& window, const window_extremes& extremes);
 
 // Writes the file through a temporary file (output_file), so that it appears
-// whole or not at all.
-void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes);
+// whole or not at all; `durable` as there.
+void write_replicate_extremes(const std::string& path, const std::string& window, const window_extremes& extremes,
+                              bool durable = true);
 
 // Parses `bytes` as the contents of `path` (named in messages).
 stored_extremes parse_replicate_extremes(const std::string& path, const std::string& bytes);

@@ -26,6 +26,7 @@
 // are left out of M(r) and B(r), so the scan-wide values correct for the
 // windows that ran, and they get no scan-wide value themselves.
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hapshare::scan {
@@ -49,6 +50,24 @@ struct scan_pvalues {
     double upper = 0;
     double two_sided = 0;
 };
+
+// The scan's replicate extremes M(r) and B(r), gathered window by window, so
+// that a scan of many windows need not hold every window's replicates at
+// once. The maxima are exact, so the order of the windows changes nothing.
+struct scan_extremes {
+    std::vector<double> maximum;   // [R]: M(r)
+    std::vector<double> absolute;  // [R]: B(r)
+    int window_count = 0;          // windows added
+};
+
+// Adds a window that ran. Ends the run (status 1), naming the window as
+// `which`, when it has no replicates, as many minima as maxima, or another
+// replicate count than the windows added before it.
+void add_window(scan_extremes& scan, const window_extremes& window, const std::string& which);
+
+// The scan-wide p-values of a window with these observed extremes, against
+// the windows added (at least one).
+scan_pvalues window_scan_pvalues(const scan_extremes& scan, double observed_maximum, double observed_minimum);
 
 // The scan-wide p-values of every window, in the order given: a null entry is
 // a window that failed, and gets no value. The windows that ran must have the

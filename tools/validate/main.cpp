@@ -12,12 +12,14 @@
 #include "numeric/run_stop.h"
 #include "simulate/options.h"
 #include "simulate/panel.h"
+#include "validate/scan_summary.h"
 #include "validate/summary.h"
 
 namespace {
 
 const char* const usage =
     "usage: hapshare-validate-summary [--panel FILE] [--r2-cuts LIST] [--null DIR] [--power LABEL DIR]...\n"
+    "                                 [--scan-null DIR]\n"
     "       hapshare-validate-summary --help | --version\n"
     "\n"
     "Each DIR holds one subdirectory per simulated dataset, with hapshare's results table\n"
@@ -31,6 +33,9 @@ const char* const usage =
     "                     the typed markers (default: the bundled chromosome 20 panel)\n"
     "  --r2-cuts LIST     split the power at these r², increasing, comma-separated\n"
     "                     (default 0.5,0.8)\n"
+    "  --scan-null DIR    scans without an effect, one hapshare-scan directory each (its\n"
+    "                     windows.tsv): rates of scans with a scan-wide p <= 0.05 and <= 0.01\n"
+    "                     somewhere, the family-wise error\n"
     "\n"
     "QFAM has no p-value for the region: its smallest EMP1 is multiplied by the number of SNPs\n"
     "(at most 1). Intervals are exact (Clopper-Pearson) at 95%.\n";
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> words(argv + 1, argv + argc);
         std::string panel_path = hapshare::simulate::default_panel_path();
         std::vector<double> cuts = {0.5, 0.8};
-        std::optional<std::string> null_dir;
+        std::optional<std::string> null_dir, scan_null_dir;
         std::vector<std::pair<std::string, std::string>> power;  // label, directory
         for (std::size_t i = 0; i < words.size(); ++i) {
             const std::string& w = words[i];
@@ -85,6 +90,9 @@ int main(int argc, char** argv) {
             } else if (w == "--null") {
                 if (null_dir) bad_usage("--null is given twice");
                 null_dir = value(1), ++i;
+            } else if (w == "--scan-null") {
+                if (scan_null_dir) bad_usage("--scan-null is given twice");
+                scan_null_dir = value(1), ++i;
             } else if (w == "--power") {
                 if (value(1) == "null") bad_usage("--power cannot be labelled null");
                 power.emplace_back(value(1), value(2));
@@ -93,7 +101,8 @@ int main(int argc, char** argv) {
                 bad_usage("unknown option \"" + w + "\"");
             }
         }
-        if (!null_dir && power.empty()) bad_usage("name datasets with --null DIR or --power LABEL DIR");
+        if (!null_dir && power.empty() && !scan_null_dir)
+            bad_usage("name datasets with --null DIR, --power LABEL DIR or --scan-null DIR");
 
         std::string text;
         if (null_dir) text += null_table(read_group("null", *null_dir, nullptr));
@@ -103,6 +112,10 @@ int main(int argc, char** argv) {
             for (const auto& [label, dir] : power) groups.push_back(read_group(label, dir, &panel));
             if (!text.empty()) text += "\n";
             text += power_tables(groups, cuts);
+        }
+        if (scan_null_dir) {
+            if (!text.empty()) text += "\n";
+            text += scan_null_table(read_scans(*scan_null_dir));
         }
         std::fputs(text.c_str(), stdout);
         return 0;

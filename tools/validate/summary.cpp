@@ -17,6 +17,23 @@ namespace hapshare::validate {
 
 namespace {
 
+std::string format(const char* pattern, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string rate_text(int x, int n) {
+    if (n == 0) return "–";
+    const interval ci = clopper_pearson(x, n);
+    return format("%.3f", static_cast<double>(x) / n) + " (" + format("%.3f", ci.lower) + "–" +
+           format("%.3f", ci.upper) + ")";
+}
+
+namespace {
+
 namespace fs = std::filesystem;
 
 using pick = std::function<double(const dataset_result&)>;
@@ -25,19 +42,6 @@ struct pvalue_kind {
     std::string name;
     pick value;
 };
-
-std::string format(const char* pattern, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
-
-std::string rate_text(int x, int n) {
-    if (n == 0) return "–";
-    const interval ci = clopper_pearson(x, n);
-    return format("%.3f", static_cast<double>(x) / n) + " (" + format("%.3f", ci.lower) + "–" +
-           format("%.3f", ci.upper) + ")";
-}
 
 std::string effect_text(double effect) {
     std::string text = effect > 0 ? "+" : "";

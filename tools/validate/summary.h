@@ -37,6 +37,10 @@ struct dataset_group {
 // only some datasets have the QFAM table.
 dataset_group read_group(const std::string& label, const std::string& dir, const simulate::haplotype_panel* panel);
 
+// "0.049 (0.040–0.059)": a rate of x in n with its exact 95% interval; "–"
+// for n = 0.
+std::string rate_text(int x, int n);
+
 // The null group's rates of p <= 0.05 and p <= 0.01 for each p-value, with
 // exact 95% intervals, and whether each count lies in the central 95% range
 // of Binomial(N, alpha).

@@ -1,0 +1,33 @@
+#pragma once
+// What a hapshare-scan run is asked to do, as given on the command line.
+#include <string>
+#include <vector>
+
+#include "prepare/prepare_options.h"
+
+namespace hapshare::scan {
+
+// The whole scan in this process, or one of the three steps a workflow runs
+// as separate jobs: the plan, one window, the gathering.
+enum class scan_step { whole, plan, window, gather };
+
+inline constexpr int default_window = 20;
+inline constexpr int default_step = 10;
+
+struct scan_options {
+    // The input, its filters and the analysis, read as hapshare-prepare reads
+    // them; input.chromosomes holds --chr. input.out_dir is unused.
+    prepare::prepare_options input;
+    int window = default_window;  // markers per window; 0: one window per chromosome (--window all)
+    int step = default_step;      // markers from one window's start to the next's
+    bool step_given = false;
+    int threads = 0;              // 0: every core this process may use
+    std::string out_dir;
+    bool keep_windows = false;    // keep every window's whole run directory
+    bool restart = false;         // start the scan in --out again from nothing
+    scan_step step_kind = scan_step::whole;
+    std::string window_name;      // --run-window: the planned window to run
+    std::string command_line;     // the words the program was started with, for scan.log
+};
+
+}  // namespace hapshare::scan
