@@ -7,12 +7,13 @@
 #   program      the binary and its libraries (a run of hapshare --version)
 #   store        16 F M + 8 F C M + 8 F C     (the families' genotypes and traits, the whole run)
 #   input        S + 8 M N + 24 N            (the pedigree text and its values while they are read)
-#   test         16 F C M + 16 F M + 32 F P + 8 M R + F B + 16 B P + 32 F C
-#                + (208 + 32 W) K + 288 F    (arrays, and the sharing stage's index of haplotypes)
+#   test         16 F C M + 16 F M + 32 F P + 8 M R + 108 B + 16 B P + 32 F C
+#                + (208 + 32 W) K + 288 F + 0.8 MB
+#                (arrays, the sharing stage's index of haplotypes, the draws' tables)
 # with F families, N person lines, K = N - 2F children, C the most children
 # in a family, M markers, W = M / 64 rounded up,
 # R replicates, S the pedigree file's bytes, P = M rounded up to a multiple of
-# 8 and B = min(R, max(1, 16384 / M)), the replicates drawn in one batch. The
+# 4 and B = min(R, max(1, 16384 / M)), the replicates drawn in one batch. The
 # peak is program + store + the larger of input and test (the reconstruction
 # of SNP data holds far less).
 # Usage: bench/memory.sh
@@ -50,13 +51,13 @@ for shape in "5000 3 100 10000" "20000 4 20 1000" "100000 2 1 20000" "1000 3 20 
     sed -i '3s/.*/2/' "$dir/parameters"
     awk -v F="$families" -v C="$children" -v M="$markers" -v R="$replicates" -v N="$persons" -v S="$bytes" \
         -v program="$program_kb" -v measured="$with_test" -v no_test="$without_test" -v shape="$shape" 'BEGIN {
-        P = int((M + 7) / 8) * 8
+        P = int((M + 3) / 4) * 4
         B = int(16384 / M); if (B < 1) B = 1; if (B > R) B = R
         store = 16 * F * M + 8 * F * C * M + 8 * F * C
         input = S + 8 * M * N + 24 * N
         K = N - 2 * F; W = int((M + 63) / 64)
-        test = 16 * F * C * M + 16 * F * M + 32 * F * P + 8 * M * R + F * B + 16 * B * P + 32 * F * C \
-               + (208 + 32 * W) * K + 288 * F
+        test = 16 * F * C * M + 16 * F * M + 32 * F * P + 8 * M * R + 108 * B + 16 * B * P + 32 * F * C \
+               + (208 + 32 * W) * K + 288 * F + 0.8 * 1024 * 1024
         mb = 1024 * 1024
         predicted = program * 1024 + store + (input > test ? input : test)
         printf "F=%-6d C<=%d M=%-3d R=%-6d %15s %8.1fM %8.1fM %8.1fM %8.1fM %8.1fM %8.1fM %6.2f\n", F, C, M, R, "",

@@ -1,7 +1,6 @@
 #include "driver/analysis.h"
 
 #include <malloc.h>
-#include <sched.h>
 
 #include <string>
 
@@ -49,6 +48,7 @@ run_paths read_analysis_input(const analysis_request& request, run_parameters& p
 }
 
 void run(const analysis_request& request, analysis_result& result) {
+    const int threads = resolve_thread_count(request.thread_count);
     random_state random;  // seeded 13, 11, 3; advanced only by the test
     run_parameters params;
     family_store store;
@@ -65,13 +65,14 @@ void run(const analysis_request& request, analysis_result& result) {
     open_run_outputs(params, paths, outputs, request.durable_outputs);
 
     const reconstruction_result reconstruction =
-        reconstruct_haplotypes(params, store, request.progress, request.console);
+        reconstruct_haplotypes(params, store, request.progress, request.console,
+                               reconstruction_threads(threads, params, store.family_count));
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report);
+        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, threads);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }
@@ -88,7 +89,8 @@ void run(const analysis_request& request, analysis_result& result) {
         replicate_extremes extremes;
         score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
-                                      request.keep_replicate_extremes ? &extremes : nullptr, &notes);
+                                      request.keep_replicate_extremes ? &extremes : nullptr, &notes,
+                                      sharing_test_threads(threads, params, store.family_count));
         if (notes.floored_everywhere) {
             std::fputs(floored_statistic_warning, request.errors);
             std::fflush(request.errors);
@@ -139,16 +141,6 @@ analysis_result run_analysis(const analysis_request& request) {
         return failed;
     }
     return result;
-}
-
-int available_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return count;
-    }
-    return 1;
 }
 
 }  // namespace hapshare

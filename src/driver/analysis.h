@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/progress.h"
+#include "numeric/work_team.h"  // available_cores
 #include "sharing/sharing_method.h"
 
 namespace hapshare {
@@ -55,8 +56,5 @@ struct analysis_result {
 };
 
 analysis_result run_analysis(const analysis_request& request);
-
-// The cores this process may run on (its CPU affinity), at least 1.
-int available_cores();
 
 }  // namespace hapshare

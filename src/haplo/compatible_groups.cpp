@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "haplo/message_text.h"
 #include "numeric/coding.h"
@@ -61,18 +62,34 @@ void list_child_options(const segment_view& segment, int m, const first_child_op
     }
 }
 
+// The working vectors of for_each_option, kept from family to family so that
+// their memory is had once per thread.
+struct option_space {
+    first_child_option o;
+    std::vector<int> config_digit, config_radix, option_digit, option_radix;
+    std::vector<std::vector<std::pair<int, int>>> options;
+};
+
 // Calls visit(option) for every combination of family m and every first-child
 // option of it, in index order (marker 1 varying fastest in both).
 template <class Visit>
-void for_each_option(const segment_view& segment, const family_configurations& configs, int m, Visit&& visit) {
+void for_each_option(const segment_view& segment, const family_configurations& configs, int m, option_space& space,
+                     Visit&& visit) {
     const int ls = segment.marker_count();
     const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    first_child_option o{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size),
-                         allele_vector(size), allele_vector(size), {}};
-    std::vector<int> config_digit(size, 0), config_radix(size, 1);
+    first_child_option& o = space.o;
+    for (allele_vector* v : {&o.fl, &o.fh, &o.ml, &o.mh, &o.cl, &o.ch}) v->assign(size, 0);
+    std::vector<int>& config_digit = space.config_digit;
+    std::vector<int>& config_radix = space.config_radix;
+    config_digit.assign(size, 0);
+    config_radix.assign(size, 1);
     for (int j = 1; j <= ls; ++j) config_radix[static_cast<std::size_t>(j)] = configs.count(j);
-    std::vector<std::vector<std::pair<int, int>>> options(size);
-    std::vector<int> option_digit(size), option_radix(size, 1);
+    std::vector<std::vector<std::pair<int, int>>>& options = space.options;
+    if (options.size() < size) options.resize(size);
+    std::vector<int>& option_digit = space.option_digit;
+    std::vector<int>& option_radix = space.option_radix;
+    option_digit.assign(size, 0);
+    option_radix.assign(size, 1);
 
     for (int x = 1; x <= configs.combination_count; ++x, advance(config_digit, config_radix)) {
         for (int j = 1; j <= ls; ++j) {
@@ -145,13 +162,16 @@ long long family_group_capacity(const segment_view& segment, const family_config
 
 namespace {
 
-std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs) {
+// Every family's capacity, side by side on a team; a family with too many
+// groups stops the run, the first in family order.
+std::vector<int> group_capacities(const segment_view& segment, const std::vector<family_configurations>& configs,
+                                  work_team* team) {
     std::vector<int> capacity(static_cast<std::size_t>(segment.family_count()) + 1, 0);
-    for (int m = 1; m <= segment.family_count(); ++m) {
+    for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int) {
         const long long sum = family_group_capacity(segment, configs[static_cast<std::size_t>(m)], m);
         if (sum > INT_MAX) too_many_groups(segment, m);
         capacity[static_cast<std::size_t>(m)] = static_cast<int>(sum);
-    }
+    });
     return capacity;
 }
 
@@ -253,58 +273,68 @@ void add_option_groups(const first_child_option& o, ranged_view<const int> radix
     }
 }
 
-void decode_group(const compatible_group& g, ranged_view<const int> radix, group_haplotypes& h) {
-    const int ls = radix.hi;
-    decode_haplotype(g.father_1, view(h.f1), ls, radix);
-    decode_haplotype(g.father_2, view(h.f2), ls, radix);
-    decode_haplotype(g.mother_1, view(h.m1), ls, radix);
-    decode_haplotype(g.mother_2, view(h.m2), ls, radix);
+group_haplotypes make_group_haplotypes(int ls) {
+    const std::size_t size = static_cast<std::size_t>(ls) + 1;
+    return {allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
+}
+
+// A family's groups decoded once into one block, for the checks and the
+// thinning: haplotype r (0..3: father's first and second, mother's first and
+// second) of group g at markers 1..Ls.
+struct decoded_groups {
+    std::vector<int> alleles;
+    int ls = 0;
+    ranged_view<const int> haplotype(std::size_t g, int r) const {
+        return {alleles.data() + (4 * g + static_cast<std::size_t>(r)) * static_cast<std::size_t>(ls), 1, ls};
+    }
+};
+
+void decode_groups(const std::vector<compatible_group>& groups, ranged_view<const int> radix, decoded_groups& d) {
+    d.ls = radix.hi;
+    const std::size_t size = static_cast<std::size_t>(d.ls);
+    d.alleles.resize(groups.size() * 4 * size);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const int codes[4] = {groups[g].father_1, groups[g].father_2, groups[g].mother_1, groups[g].mother_2};
+        for (int r = 0; r < 4; ++r)
+            decode_haplotype(codes[r],
+                             ranged_view<int>(d.alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, d.ls),
+                             d.ls, radix);
+    }
 }
 
 // Steps 5 and 7: every group must carry exactly each parent's typed alleles;
-// a group that does not is reported (the run goes on).
-void check_against_parents(std::FILE* console, const segment_view& segment, const family_group_lists& groups,
-                           const char* father_format,
-                           const char* mother_format) {
+// the lines for the family's groups that do not (the run goes on). `which`
+// lists the groups checked, as positions in `d`, numbered 1, 2, ... in the
+// lines.
+std::string parent_check_lines(const segment_view& segment, int m, const decoded_groups& d,
+                               const std::vector<std::size_t>& which, const char* father_format,
+                               const char* mother_format) {
     const int ls = segment.marker_count();
-    const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
-    for (int m = 1; m <= segment.family_count(); ++m) {
-        const auto& list = groups[static_cast<std::size_t>(m)];
-        for (std::size_t g = 0; g < list.size(); ++g) {
-            decode_group(list[g], segment.allele_count, h);
-            const int number = static_cast<int>(g) + 1;
-            if (!genotype_distance_within(view(h.f1), view(h.f2), segment.father_a(m), segment.father_b(m), ls, 0))
-                print_message(console, message_text(father_format, segment.number(), m, number));
-            if (!genotype_distance_within(view(h.m1), view(h.m2), segment.mother_a(m), segment.mother_b(m), ls, 0))
-                print_message(console, message_text(mother_format, segment.number(), m, number));
-        }
+    std::string lines;
+    for (std::size_t n = 0; n < which.size(); ++n) {
+        const std::size_t g = which[n];
+        const int number = static_cast<int>(n) + 1;
+        if (!genotype_distance_within(d.haplotype(g, 0), d.haplotype(g, 1), segment.father_a(m), segment.father_b(m),
+                                      ls, 0))
+            lines += message_text(father_format, segment.number(), m, number);
+        if (!genotype_distance_within(d.haplotype(g, 2), d.haplotype(g, 3), segment.mother_a(m), segment.mother_b(m),
+                                      ls, 0))
+            lines += message_text(mother_format, segment.number(), m, number);
     }
+    return lines;
 }
 
-// Step 6 for one family: the groups that every later child fits with at
-// most `tolerance` mismatches, the tolerance rising from 0 until some group
-// survives (at 2 Ls every group does). The groups are decoded once, into one
-// block of four haplotypes of Ls markers each per group.
-std::vector<compatible_group> thin_by_children(const segment_view& segment, int m,
-                                               const std::vector<compatible_group>& groups) {
+// Step 6 for one family: the groups (positions in `d`) that every later
+// child fits with at most `tolerance` mismatches, the tolerance rising from 0
+// until some group survives (at 2 Ls every group does).
+std::vector<std::size_t> thin_by_children(const segment_view& segment, int m, const decoded_groups& d,
+                                          std::size_t group_count) {
     const int ls = segment.marker_count();
-    const std::size_t stride = static_cast<std::size_t>(ls);
-    std::vector<int> decoded(groups.size() * 4 * stride);
-    const auto haplotype = [&](std::size_t g, int which) {
-        return ranged_view<int>(decoded.data() + (4 * g + static_cast<std::size_t>(which)) * stride, 1, ls);
-    };
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        decode_haplotype(groups[g].father_1, haplotype(g, 0), ls, segment.allele_count);
-        decode_haplotype(groups[g].father_2, haplotype(g, 1), ls, segment.allele_count);
-        decode_haplotype(groups[g].mother_1, haplotype(g, 2), ls, segment.allele_count);
-        decode_haplotype(groups[g].mother_2, haplotype(g, 3), ls, segment.allele_count);
-    }
-    std::vector<compatible_group> survivors;
+    std::vector<std::size_t> survivors;
     for (int tolerance = 0;; ++tolerance) {
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            const ranged_view<const int> f1 = haplotype(g, 0), f2 = haplotype(g, 1), m1 = haplotype(g, 2),
-                                         m2 = haplotype(g, 3);
+        for (std::size_t g = 0; g < group_count; ++g) {
+            const ranged_view<const int> f1 = d.haplotype(g, 0), f2 = d.haplotype(g, 1), m1 = d.haplotype(g, 2),
+                                         m2 = d.haplotype(g, 3);
             bool survives = true;
             for (int c = 2; c <= segment.store.child_count[m] && survives; ++c) {
                 const ranged_view<const int> a = segment.child_a(m, c), b = segment.child_b(m, c);
@@ -313,41 +343,82 @@ std::vector<compatible_group> thin_by_children(const segment_view& segment, int 
                            genotype_distance_within(f2, m1, a, b, ls, tolerance) ||
                            genotype_distance_within(f2, m2, a, b, ls, tolerance);
             }
-            if (survives) survivors.push_back(groups[g]);
+            if (survives) survivors.push_back(g);
         }
         if (!survivors.empty()) return survivors;
     }
 }
 
+// One thread's working space.
+struct family_space {
+    option_space options;
+    group_haplotypes h;
+    decoded_groups decoded;
+    std::vector<std::size_t> all;  // 0, 1, 2, ...
+};
+
 }  // namespace
 
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console, memory_claim* working) {
+                                          std::FILE* console, memory_claim* working, work_team* team) {
     const int family_count = segment.family_count(), ls = segment.marker_count();
-    const std::vector<int> capacity = group_capacities(segment, configurations);
+    const std::vector<int> capacity = group_capacities(segment, configurations, team);
     memory_claim held;
     claim_groups_memory(segment, capacity, held);
 
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
-    const std::size_t size = static_cast<std::size_t>(ls) + 1;
-    group_haplotypes h{allele_vector(size), allele_vector(size), allele_vector(size), allele_vector(size)};
-    for (int m = 1; m <= family_count; ++m) {
-        auto& list = groups[static_cast<std::size_t>(m)];
-        list.reserve(static_cast<std::size_t>(capacity[static_cast<std::size_t>(m)]));
-        for_each_option(segment, configurations[static_cast<std::size_t>(m)], m,
-                        [&](const first_child_option& o) { add_option_groups(o, segment.allele_count, h, list); });
-        if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
-    }
+    std::vector<std::string> first_check(groups.size()), second_check(groups.size());
+    auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}});
 
-    check_against_parents(console, segment, groups, "ii=%d 1error in %dth ffamily %dth com\n",
-                          "ii=%d 1error in %dth mfamily %dth com\n");
-    // With one child every group survives at tolerance 0, in order.
-    for (int m = 1; m <= family_count; ++m)
-        if (segment.store.child_count[m] > 1)
-            groups[static_cast<std::size_t>(m)] = thin_by_children(segment, m, groups[static_cast<std::size_t>(m)]);
-    check_against_parents(console, segment, groups, "ii=%d error in %dth ffamily %dth com\n",
-                          "ii=%d error in %dth mfamily %dth com\n");
+    // The steps after the capacities in order, each for every family before
+    // the next: the groups, the first check, thinning by the later children,
+    // the second check. A family's steps need only its own earlier ones.
+    enum { making, first_lines, thinning, second_lines };
+    const stage_failure failure =
+        for_each_item_by_stage(team, 1, family_count, family_block, [&](int m, int worker, int& stage) {
+            const std::size_t f = static_cast<std::size_t>(m);
+            family_space& space = scratch[static_cast<std::size_t>(worker)].value;
+            stage = making;
+            std::vector<compatible_group>& list = groups[f];
+            list.reserve(static_cast<std::size_t>(capacity[f]));
+            for_each_option(segment, configurations[f], m, space.options, [&](const first_child_option& o) {
+                add_option_groups(o, segment.allele_count, space.h, list);
+            });
+            if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
+            stage = first_lines;
+            decode_groups(list, segment.allele_count, space.decoded);
+            space.all.resize(list.size());
+            for (std::size_t g = 0; g < list.size(); ++g) space.all[g] = g;
+            first_check[f] = parent_check_lines(segment, m, space.decoded, space.all,
+                                                "ii=%d 1error in %dth ffamily %dth com\n",
+                                                "ii=%d 1error in %dth mfamily %dth com\n");
+            stage = thinning;
+            // With one child every group survives at tolerance 0, in order.
+            const bool thinned = segment.store.child_count[m] > 1;
+            const std::vector<std::size_t> survivors =
+                thinned ? thin_by_children(segment, m, space.decoded, list.size()) : space.all;
+            stage = second_lines;
+            second_check[f] = parent_check_lines(segment, m, space.decoded, survivors,
+                                                 "ii=%d error in %dth ffamily %dth com\n",
+                                                 "ii=%d error in %dth mfamily %dth com\n");
+            if (thinned) {
+                std::vector<compatible_group> kept;
+                kept.reserve(survivors.size());
+                for (const std::size_t g : survivors) kept.push_back(list[g]);
+                list = std::move(kept);
+            }
+        });
+    // The lines of the steps done before a failure are printed, as they would
+    // be one family after the other.
+    const auto print_lines = [&](const std::vector<std::string>& lines, int stage) {
+        if (failure.exception && failure.stage <= stage) std::rethrow_exception(failure.exception);
+        for (const std::string& text : lines)
+            if (!text.empty()) print_message(console, text);
+    };
+    print_lines(first_check, first_lines);
+    print_lines(second_check, second_lines);
+    if (failure.exception) std::rethrow_exception(failure.exception);
     if (working != nullptr) *working = std::move(held);
     return groups;
 }

@@ -22,10 +22,13 @@ namespace hapshare {
 // counted before any group is made). Prints on `console` the self-check
 // lines of groups that disagree with a parent and goes on. The groups'
 // working memory, through the segment's EM, is claimed in `working` when
-// given (else only while they are made).
+// given (else only while they are made). With a team the families' work is
+// shared out among its threads; the lines come out in the same order and a
+// stop is the one the families in order meet first.
 family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
-                                          std::FILE* console = stdout, memory_claim* working = nullptr);
+                                          std::FILE* console = stdout, memory_claim* working = nullptr,
+                                          work_team* team = nullptr);
 
 // The groups family m's options make before the later children thin them:
 // the sum over its combinations and their first-child options of 2^A (A the

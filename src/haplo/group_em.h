@@ -8,6 +8,7 @@
 #include "haplo/compatible_group.h"
 #include "haplo/segment_view.h"
 #include "numeric/index_arrays.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -32,8 +33,12 @@ struct em_family_builder {
     em_family build(const std::vector<compatible_group>& groups);
 };
 
-// Every family's groups ([1..F]; [0] unused) as em_family records.
-std::vector<em_family> make_em_families(const family_group_lists& groups);
+// Every family's groups ([1..F]; [0] unused) as em_family records, the
+// families shared out among a team's threads when one is given.
+std::vector<em_family> make_em_families(const family_group_lists& groups, work_team* team = nullptr);
+
+// Families a thread takes at a time in the EM and the keep rule.
+inline constexpr int em_block = 64;
 
 struct em_result {
     dvector frequency;  // [1..H]
@@ -49,9 +54,11 @@ struct em_result {
 // family's total and adds them to the expected counts; families with a total
 // of 0 add nothing. The M-step is (expected count / F) / 4. Stops when the
 // log-likelihood changes by less than em_tolerance, else after
-// em_iteration_limit iterations with the warning on `console`.
+// em_iteration_limit iterations with the warning on `console`. With a team,
+// the families' shares are formed side by side and added in family order, so
+// the frequencies are the same doubles.
 em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families,
-                   std::FILE* console = stdout);
+                   std::FILE* console = stdout, work_team* team = nullptr);
 
 // The weights of one family's groups under `frequency` (indexed 1..H).
 std::vector<double> family_group_weights(const em_family& family, ranged_view<const double> frequency);
@@ -75,9 +82,10 @@ struct segment_result {
 
 // Runs the EM over the segment's groups (members are positions in `codes`,
 // the segment's haplotype list), keeps each family's likely groups and lists
-// the haplotypes they use. The EM's warning goes to `console`.
+// the haplotypes they use. The EM's warning goes to `console`; a team, when
+// given, shares out the families' work.
 segment_result finish_segment(const std::vector<int>& codes, const family_group_lists& groups,
-                              std::FILE* console = stdout);
+                              std::FILE* console = stdout, work_team* team = nullptr);
 
 }  // namespace hapshare
 

@@ -21,13 +21,22 @@ void decode_into_row(int code, ranged_view<int> row, const segment_span& span, r
 // The joined haplotypes that a join's candidates carry, numbered compactly in
 // the order met. Joined haplotype (r, s) is r + (s - 1) x R, in 64 bits: R x S
 // can pass 2^31 where the numbers in use stay few.
+// A table of all R x S numbers when they are not many more than the members
+// to number, a hash otherwise.
 struct joined_numbering {
+    joined_numbering(long long all, long long members) {
+        if (all <= 4 * members + 1024) table.assign(static_cast<std::size_t>(all) + 1, 0);
+    }
+    std::vector<int> table;  // [x]: compact number, 0 for none yet
     std::unordered_map<long long, int> compact;
     std::vector<long long> joined;  // [compact number - 1]
     int number(long long x) {
-        const auto [at, added] = compact.try_emplace(x, static_cast<int>(joined.size()) + 1);
-        if (added) joined.push_back(x);
-        return at->second;
+        int& at = table.empty() ? compact[x] : table[static_cast<std::size_t>(x)];
+        if (at == 0) {
+            joined.push_back(x);
+            at = static_cast<int>(joined.size());
+        }
+        return at;
     }
 };
 
@@ -44,61 +53,67 @@ void normalise(dvector& frequency, int count) {
 }
 
 // Joins segment `next` onto the running state. On the last join `frequency`
-// receives the EM frequencies of the new running haplotypes.
+// receives the EM frequencies of the new running haplotypes. The numbering of
+// the joined haplotypes follows the families in order; each family's EM
+// record, its kept groups and the new rows are then made side by side.
 void join_segment(join_state& state, const segment_result& next, const segment_span& span,
-                  ranged_view<const int> allele_count, int marker_count, dvector* frequency, std::FILE* console) {
+                  ranged_view<const int> allele_count, int marker_count, dvector* frequency, std::FILE* console,
+                  work_team* team) {
     const long long r_count = state.count;
     const long long s_count = static_cast<long long>(next.haplotype_code.size());
     const std::size_t family_end = state.groups.size();
+    const int family_count = static_cast<int>(family_end) - 1;
 
     // Candidates: running group k outer, next-segment group k2 inner; like
-    // members join with like. Their EM records, weights and the numbering of
-    // the joined haplotypes are claimed in the run's ledger first.
+    // members join with like. The candidates, their EM records, weights and
+    // the numbering of the joined haplotypes are claimed in the run's ledger
+    // first.
     std::size_t candidate_total = 0;
     for (std::size_t f = 1; f < family_end; ++f) candidate_total += state.groups[f].size() * next.groups[f].size();
     memory_claim working;
-    if (!working.claim(candidate_total * (sizeof(compatible_group) + sizeof(double) + 4 * 48)))
+    if (!working.claim(candidate_total * (2 * sizeof(compatible_group) + sizeof(double) + 4 * 48)))
         run_error("allocation failure in haplotype reconstruction");
-    joined_numbering numbering;
-    em_family_builder builder;
-    std::vector<em_family> families(family_end);
-    std::vector<compatible_group> candidates;
+    const long long members = 4 * static_cast<long long>(candidate_total);
+    joined_numbering numbering(r_count * s_count, members);
+    family_group_lists candidates(family_end);
     for (std::size_t f = 1; f < family_end; ++f) {
-        candidates.clear();
         const auto joined = [&](int r, int s) { return numbering.number(r + (s - 1) * r_count); };
+        candidates[f].reserve(state.groups[f].size() * next.groups[f].size());
         for (const compatible_group& a : state.groups[f])
             for (const compatible_group& b : next.groups[f])
-                candidates.push_back({joined(a.father_1, b.father_1), joined(a.father_2, b.father_2),
-                                      joined(a.mother_1, b.mother_1), joined(a.mother_2, b.mother_2)});
-        families[f] = builder.build(candidates);
+                candidates[f].push_back({joined(a.father_1, b.father_1), joined(a.father_2, b.father_2),
+                                         joined(a.mother_1, b.mother_1), joined(a.mother_2, b.mother_2)});
     }
+    std::vector<em_family> families = make_em_families(candidates, team);
+    candidates.clear();
     const int used = static_cast<int>(numbering.joined.size());
-    const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families, console);
+    const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families, console, team);
 
     family_group_lists kept_groups(family_end);
-    for (std::size_t f = 1; f < family_end; ++f) {
-        const em_family& family = families[f];
+    for_each_item(team, 1, family_count, em_block, [&](int f, int) {
+        const em_family& family = families[static_cast<std::size_t>(f)];
         const std::vector<int> kept =
-            keep_rule(family_group_weights(family, em.frequency), static_cast<int>(state.groups[f].size()),
-                      static_cast<int>(next.groups[f].size()));
+            keep_rule(family_group_weights(family, em.frequency), static_cast<int>(state.groups[static_cast<std::size_t>(f)].size()),
+                      static_cast<int>(next.groups[static_cast<std::size_t>(f)].size()));
         const auto compact = [&](int local) { return family.haplotype[static_cast<std::size_t>(local) - 1]; };
         for (const int c : kept) {
             const compatible_group& g = family.group[static_cast<std::size_t>(c)];
-            kept_groups[f].push_back({compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
+            kept_groups[static_cast<std::size_t>(f)].push_back(
+                {compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
         }
-    }
+    });
     families.clear();
 
     const std::vector<int> in_use = renumber_by_first_use(kept_groups);
     const int new_count = static_cast<int>(in_use.size());
     int_matrix rows(1, new_count, 1, marker_count);
-    for (int i = 1; i <= new_count; ++i) {
+    for_each_item(team, 1, new_count, em_block, [&](int i, int) {
         const long long x = numbering.joined[static_cast<std::size_t>(in_use[static_cast<std::size_t>(i) - 1]) - 1];
         const long long s = (x - 1) / r_count + 1;
         const int r = static_cast<int>(x - (s - 1) * r_count);
         int_vector_copy(state.rows[r], rows[i], span.offset);
         decode_into_row(next.haplotype_code[static_cast<std::size_t>(s) - 1], rows[i], span, allele_count);
-    }
+    });
     if (frequency != nullptr) {
         *frequency = dvector(1, new_count);
         for (int i = 1; i <= new_count; ++i) (*frequency)[i] = em.frequency[in_use[static_cast<std::size_t>(i) - 1]];
@@ -112,7 +127,7 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
 
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count, progress_meter* progress,
-                                 std::FILE* console) {
+                                 std::FILE* console, work_team* team) {
     const int segment_count = static_cast<int>(results.size()) - 1;
     join_state state;
     state.groups = results[1].groups;
@@ -124,12 +139,13 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
 
     final_haplotypes out;
     if (segment_count == 1) {
-        out.frequency = group_em(1.0 / state.count, state.count, make_em_families(state.groups), console).frequency;
+        out.frequency =
+            group_em(1.0 / state.count, state.count, make_em_families(state.groups, team), console, team).frequency;
     } else {
         for (int j = 1; j <= segment_count - 1; ++j) {
             show_progress(progress, "reconstruction: join", j, segment_count - 1);
             join_segment(state, results[static_cast<std::size_t>(j) + 1], spans[static_cast<std::size_t>(j) + 1],
-                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr, console);
+                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr, console, team);
         }
     }
     normalise(out.frequency, state.count);

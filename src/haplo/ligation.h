@@ -22,8 +22,11 @@ struct final_haplotypes {
 };
 
 // `results` and `spans` are [1..S] ([0] unused); `allele_count` is [1..M].
+// A team, when given, shares out every join's per-family work and EM; the
+// result is the same.
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count,
-                                 progress_meter* progress = nullptr, std::FILE* console = stdout);
+                                 progress_meter* progress = nullptr, std::FILE* console = stdout,
+                                 work_team* team = nullptr);
 
 }  // namespace hapshare

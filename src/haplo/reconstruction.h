@@ -29,8 +29,16 @@ struct reconstruction_result {
 // father and in child_b the one from the mother. A typing error or a segment
 // too large to enumerate stops the run (status 1). The EM's warnings and the
 // self-check lines go to `console`; `progress`, when given, shows the segment
-// and join in hand on a terminal.
+// and join in hand on a terminal. The work runs on `thread_count` threads (0:
+// every available core); the report, the phases, every line printed and any
+// stop are the same for every count.
 reconstruction_result reconstruct_haplotypes(const run_parameters& params, family_store& store,
-                                             progress_meter* progress = nullptr, std::FILE* console = stdout);
+                                             progress_meter* progress = nullptr, std::FILE* console = stdout,
+                                             int thread_count = 1);
+
+// The threads worth giving the reconstruction of family_count families under
+// `params` when `requested` are available (0: every core): fewer for small
+// runs, for which starting threads costs more than they save.
+int reconstruction_threads(int requested, const run_parameters& params, int family_count);
 
 }  // namespace hapshare

@@ -140,44 +140,85 @@ unsigned long long configuration_bound(const segment_view& segment, int m) {
 
 }  // namespace
 
-std::vector<family_configurations> enumerate_configurations(const segment_view& segment, memory_claim* working) {
-    const int family_count = segment.family_count(), ls = segment.marker_count();
+namespace {
+
+// What family m's configurations may take while they are listed (the list
+// may need up to twice its length while it grows), with the bound on their
+// number; SIZE_MAX when that passes the budget.
+std::size_t configuration_bytes(const segment_view& segment, int m, unsigned long long& bound) {
+    bound = configuration_bound(segment, m);
+    const std::size_t list_bytes = sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
+    return bound > memory_budget() / (2 * sizeof(configuration)) ? std::numeric_limits<std::size_t>::max()
+                                                                 : 2 * sizeof(configuration) * bound + list_bytes;
+}
+
+// What family m's listed configurations hold.
+std::size_t listed_bytes(const segment_view& segment, const family_configurations& family) {
+    return sizeof(configuration) * family.list.size() +
+           sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
+}
+
+void enumerate_family(const segment_view& segment, int m, family_configurations& family) {
+    const int ls = segment.marker_count();
+    family.first.assign(1, 0);
+    for (int j = 1; j <= ls; ++j) {
+        enumerate_marker(segment, m, j, family);
+        family.first.push_back(static_cast<int>(family.list.size()));
+        if (family.count(j) == 0)
+            stop_run(message_text("ii=%d there is a typing error in %dth family %dth marker\n", segment.number(), m,
+                                  segment.span.offset + j));
+    }
+    // The combinations are numbered in 32 bits; refuse a product that
+    // would not fit rather than let it wrap.
+    long long combinations = 1;
+    for (int j = 1; j <= ls; ++j) {
+        combinations *= family.count(j);
+        if (combinations > INT_MAX)
+            stop_run(segment.label() + ", " + segment.family_label(m) +
+                     ": the parents' genotypes allow more than 2147483647 phase combinations; use a smaller "
+                     "segment_length\n");
+    }
+    family.combination_count = static_cast<int>(combinations);
+    family.list.shrink_to_fit();
+}
+
+}  // namespace
+
+std::vector<family_configurations> enumerate_configurations(const segment_view& segment, memory_claim* working,
+                                                            work_team* team) {
+    const int family_count = segment.family_count();
     std::vector<family_configurations> families(static_cast<std::size_t>(family_count) + 1);
     memory_claim held;
-    for (int m = 1; m <= family_count; ++m) {
-        family_configurations& family = families[static_cast<std::size_t>(m)];
-        // The list may need up to twice its length while it grows.
-        const unsigned long long bound = configuration_bound(segment, m);
-        const std::size_t list_bytes = sizeof(int) * (static_cast<std::size_t>(ls) + 1);
-        const std::size_t bound_bytes = bound > memory_budget() / (2 * sizeof(configuration))
-                                            ? std::numeric_limits<std::size_t>::max()
-                                            : 2 * sizeof(configuration) * bound + list_bytes;
-        if (!held.grow(bound_bytes))
-            enumeration_too_large(segment, m,
-                                  "the parents' genotypes allow up to " + std::to_string(bound) +
-                                      " configurations at the segment's markers",
-                                  bound_bytes);
-        family.first.assign(1, 0);
-        for (int j = 1; j <= ls; ++j) {
-            enumerate_marker(segment, m, j, family);
-            family.first.push_back(static_cast<int>(family.list.size()));
-            if (family.count(j) == 0)
-                stop_run(message_text("ii=%d there is a typing error in %dth family %dth marker\n", segment.number(), m,
-                                      segment.span.offset + j));
+    // Side by side only when every family's bound fits at once: then no
+    // family's claim could fail one after the other either, and each one's
+    // typing error is met as it would be.
+    std::size_t total = 0;
+    bool fits = team != nullptr && team->size() > 1;
+    for (int m = 1; m <= family_count && fits; ++m) {
+        unsigned long long bound = 0;
+        const std::size_t bytes = configuration_bytes(segment, m, bound);
+        fits = bytes <= std::numeric_limits<std::size_t>::max() - total;
+        total += fits ? bytes : 0;
+    }
+    if (fits && held.grow(total)) {
+        for_each_item(team, 1, family_count, family_block,
+                      [&](int m, int) { enumerate_family(segment, m, families[static_cast<std::size_t>(m)]); });
+        std::size_t listed = 0;
+        for (int m = 1; m <= family_count; ++m) listed += listed_bytes(segment, families[static_cast<std::size_t>(m)]);
+        held.shrink(total - listed);
+    } else {
+        for (int m = 1; m <= family_count; ++m) {
+            family_configurations& family = families[static_cast<std::size_t>(m)];
+            unsigned long long bound = 0;
+            const std::size_t bound_bytes = configuration_bytes(segment, m, bound);
+            if (!held.grow(bound_bytes))
+                enumeration_too_large(segment, m,
+                                      "the parents' genotypes allow up to " + std::to_string(bound) +
+                                          " configurations at the segment's markers",
+                                      bound_bytes);
+            enumerate_family(segment, m, family);
+            held.shrink(bound_bytes - listed_bytes(segment, family));
         }
-        // The combinations are numbered in 32 bits; refuse a product that
-        // would not fit rather than let it wrap.
-        long long combinations = 1;
-        for (int j = 1; j <= ls; ++j) {
-            combinations *= family.count(j);
-            if (combinations > INT_MAX)
-                stop_run(segment.label() + ", " + segment.family_label(m) +
-                         ": the parents' genotypes allow more than 2147483647 phase combinations; use a smaller "
-                         "segment_length\n");
-        }
-        family.combination_count = static_cast<int>(combinations);
-        family.list.shrink_to_fit();
-        held.shrink(bound_bytes - sizeof(configuration) * family.list.size() - list_bytes);
     }
     if (working != nullptr) *working = std::move(held);
     return families;

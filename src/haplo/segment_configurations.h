@@ -10,6 +10,7 @@
 #include "driver/family_store.h"
 #include "haplo/segment_view.h"
 #include "numeric/memory_budget.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -57,8 +58,11 @@ struct family_configurations {
 // combinations would pass 2^31 - 1, and one whose configurations could take
 // more memory than the run has left (checked before they are listed). The
 // lists' memory is claimed in `working` when given (else while they are
-// made).
+// made). With a team the families are shared out among its threads when all
+// their configurations' bounds fit in the memory left at once; a stop is then
+// the one the families in order meet first, as without.
 std::vector<family_configurations> enumerate_configurations(const segment_view& segment,
-                                                            memory_claim* working = nullptr);
+                                                            memory_claim* working = nullptr,
+                                                            work_team* team = nullptr);
 
 }  // namespace hapshare

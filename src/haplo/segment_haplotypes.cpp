@@ -1,5 +1,7 @@
 #include "haplo/segment_haplotypes.h"
 
+#include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "haplo/message_text.h"
@@ -8,46 +10,67 @@
 namespace hapshare {
 
 std::vector<int> renumber_by_first_use(family_group_lists& groups) {
-    // A hash lookup finds the same first entry as a search from the front,
-    // since every value is listed once.
+    // A lookup finds the same first entry as a search from the front, since
+    // every value is listed once: a table when the values span a small range
+    // (a segment's codes, positions in a list), a hash otherwise.
+    int low = 0, high = -1;
+    long long members = 0;
+    for (const auto& family : groups)
+        for (const compatible_group& g : family)
+            for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
+                if (members++ == 0) low = high = member;
+                low = std::min(low, member);
+                high = std::max(high, member);
+            }
     std::vector<int> list;
-    std::unordered_map<int, int> position;
-    const auto number = [&](int& member) {
-        const auto [at, added] = position.try_emplace(member, static_cast<int>(list.size()) + 1);
-        if (added) list.push_back(member);
-        member = at->second;
+    const auto renumber = [&](auto&& position_of) {
+        for (auto& family : groups)
+            for (compatible_group& g : family)
+                for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
+                    int& at = position_of(*member);
+                    if (at == 0) {
+                        list.push_back(*member);
+                        at = static_cast<int>(list.size());
+                    }
+                    *member = at;
+                }
     };
-    for (auto& family : groups)
-        for (compatible_group& g : family) {
-            number(g.father_1);
-            number(g.father_2);
-            number(g.mother_1);
-            number(g.mother_2);
-        }
+    if (static_cast<long long>(high) - low < 4 * members + 1024) {
+        std::vector<int> position(static_cast<std::size_t>(static_cast<long long>(high) - low + 1), 0);
+        renumber([&](int member) -> int& { return position[static_cast<std::size_t>(member - low)]; });
+    } else {
+        std::unordered_map<int, int> position;
+        renumber([&](int member) -> int& { return position[member]; });
+    }
     return list;
 }
 
-std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups,
-                                         std::FILE* console) {
+std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups, std::FILE* console,
+                                         work_team* team) {
     std::vector<int> codes = renumber_by_first_use(groups);
     const int ls = segment.marker_count();
-    std::vector<int> h1(static_cast<std::size_t>(ls)), h2(static_cast<std::size_t>(ls));
-    const ranged_view<int> v1(h1.data(), 1, ls), v2(h2.data(), 1, ls);
+    auto scratch = make_worker_spaces(team, std::vector<int>(2 * static_cast<std::size_t>(ls)));
+    std::vector<std::string> text(groups.size());
     const auto code_of = [&](int position) { return codes[static_cast<std::size_t>(position) - 1]; };
-    for (int m = 1; m <= segment.family_count(); ++m) {
+    for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int worker) {
+        int* space = scratch[static_cast<std::size_t>(worker)].value.data();
+        const ranged_view<int> v1(space, 1, ls), v2(space + ls, 1, ls);
         const auto& list = groups[static_cast<std::size_t>(m)];
+        std::string& lines = text[static_cast<std::size_t>(m)];
         for (std::size_t g = 0; g < list.size(); ++g) {
             const int number = static_cast<int>(g) + 1;
             decode_haplotype(code_of(list[g].father_1), v1, ls, segment.allele_count);
             decode_haplotype(code_of(list[g].father_2), v2, ls, segment.allele_count);
             if (!genotype_distance_within(v1, v2, segment.father_a(m), segment.father_b(m), ls, 0))
-                print_message(console, message_text("error in %dth ffamily %dth com\n", m, number));
+                lines += message_text("error in %dth ffamily %dth com\n", m, number);
             decode_haplotype(code_of(list[g].mother_1), v1, ls, segment.allele_count);
             decode_haplotype(code_of(list[g].mother_2), v2, ls, segment.allele_count);
             if (!genotype_distance_within(v1, v2, segment.mother_a(m), segment.mother_b(m), ls, 0))
-                print_message(console, message_text("error in %dth mfamily %dth com\n", m, number));
+                lines += message_text("error in %dth mfamily %dth com\n", m, number);
         }
-    }
+    });
+    for (const std::string& lines : text)
+        if (!lines.empty()) print_message(console, lines);
     return codes;
 }
 

@@ -6,6 +6,7 @@
 
 #include "haplo/compatible_group.h"
 #include "haplo/segment_view.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -14,9 +15,10 @@ namespace hapshare {
 // and renumbers every member to its 1-based position in the list, which is
 // returned. Then checks every group against the parents' typed alleles once
 // more and prints a line on `console` for each that disagrees (the run goes
-// on).
+// on); with a team the families are checked side by side, their lines
+// printed in family order.
 std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups,
-                                         std::FILE* console = stdout);
+                                         std::FILE* console = stdout, work_team* team = nullptr);
 
 // The same first-use listing over groups whose members are any numbers:
 // returns the distinct members in order of first use and renumbers every

@@ -24,4 +24,15 @@ std::string printed_text(const std::function<void(std::FILE*)>& print) {
     return text;
 }
 
+std::string printed_text(const std::function<void(std::FILE*)>& print, std::exception_ptr& failure) {
+    failure = nullptr;
+    return printed_text([&](std::FILE* stream) {
+        try {
+            print(stream);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+}
+
 }  // namespace hapshare

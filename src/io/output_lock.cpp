@@ -57,6 +57,17 @@ void output_lock::release() {
 
 output_lock::~output_lock() { release(); }
 
+void remove_stale_lock(const std::string& path) {
+    const std::string lock_path = lock_path_for(path);
+    const int fd = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;  // none there (or not ours to touch)
+    struct stat held{}, named{};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        stat(lock_path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        unlink(lock_path.c_str());  // held by nobody but us: left by a run that was killed
+    close(fd);
+}
+
 output_lock::output_lock(output_lock&& other) noexcept
     : lock_path_(std::move(other.lock_path_)),
       descriptor_(std::exchange(other.descriptor_, -1)),

@@ -35,6 +35,11 @@ private:
     removal_on_signal mark_;
 };
 
+// Removes the lock file of `path` that a killed run left, unless a run holds
+// it: a run that finds the work on `path` already done never takes the lock,
+// so it would otherwise stay.
+void remove_stale_lock(const std::string& path);
+
 // The lock file's path for `path`: ".<name>.lock" in the same directory, or,
 // for a name too long for that to fit the file system's limit of 255 bytes, a
 // shortened name with a hash of the whole one (side_file_path).

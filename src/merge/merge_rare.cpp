@@ -5,11 +5,16 @@
 
 namespace hapshare {
 
-merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report) {
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
+                                   int thread_count) {
     const int m = params.marker_count;
     merge_table table =
         parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
-    merge_choice choice = choose_merges(table, m, params.rare_cutoff);
+    // A rare haplotype's distances take a few nanoseconds a haplotype and
+    // marker; small tables stay on the calling thread.
+    const double distances = static_cast<double>(table.haplotype_count) * table.haplotype_count * m;
+    work_team team(useful_threads(thread_count, distances, 5e5));
+    merge_choice choice = choose_merges(table, m, params.rare_cutoff, &team);
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
     renumber_haplotypes(table, choice, m);

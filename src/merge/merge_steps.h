@@ -7,6 +7,7 @@
 #include "driver/run_parameters.h"
 #include "haplo/compatible_group.h"
 #include "numeric/index_arrays.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -40,7 +41,9 @@ merge_table parse_haplotype_report(const std::string& file, std::string_view tex
 // rare_merge.cpp. Takes the rare haplotypes from the rarest up and merges
 // each into its absorbing common haplotype, whose frequency grows by the rare
 // one's. Ends the run with the cut-off message when every haplotype is rare.
-merge_choice choose_merges(merge_table& table, int marker_count, double rare_cutoff);
+// A team, when given, finds the distances of several rare haplotypes side by
+// side; the merges are the same.
+merge_choice choose_merges(merge_table& table, int marker_count, double rare_cutoff, work_team* team = nullptr);
 
 // group_rewrite.cpp. Replaces every group member m by merge_map[m].
 void map_group_members(family_group_lists& groups, ranged_view<const int> merge_map);

@@ -1,6 +1,8 @@
 // Choosing which rare haplotypes merge, and into which common ones.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "merge/merge_steps.h"
 #include "numeric/coding.h"
@@ -51,7 +53,7 @@ int absorbing_haplotype(int r, const int_vector& distance, const int_vector& ord
 
 }  // namespace
 
-merge_choice choose_merges(merge_table& t, int marker_count, double rare_cutoff) {
+merge_choice choose_merges(merge_table& t, int marker_count, double rare_cutoff, work_team* team) {
     const int h_count = t.haplotype_count;
     int_vector frequency_order(1, h_count);
     index_reals(t.frequency, frequency_order, h_count);
@@ -65,19 +67,36 @@ merge_choice choose_merges(merge_table& t, int marker_count, double rare_cutoff)
     if (rare_count == h_count) stop_all_rare(rare_cutoff);
 
     choice.merged = int_vector(1, rare_count);
-    int_vector distance(1, h_count);
-    int_vector distance_order(1, h_count);
-    // Rarest first; each merge raises the absorbing haplotype's frequency
-    // before the next rare haplotype is placed.
-    for (int i = 1; i <= rare_count; ++i) {
-        const int r = frequency_order[i];
-        for (int k = 1; k <= h_count; ++k) distance[k] = int_vector_distance(t.rows[k], t.rows[r], marker_count);
-        index_ints(distance, distance_order, h_count);
-        const int best = absorbing_haplotype(r, distance, distance_order, t.frequency, h_count, rare_cutoff);
-        if (best == 0) continue;  // stays in the table with its own frequency
-        choice.merged[++choice.merged_count] = r;
-        choice.merge_map[r] = best;
-        t.frequency[best] += t.frequency[r];
+    // A rare haplotype's distances and their order depend on the rows alone,
+    // so those of a batch of rare haplotypes are found side by side; the
+    // merges, which change the frequencies the next choice reads, then follow
+    // one after the other, rarest first, as ever.
+    const int threads = team != nullptr ? team->size() : 1;
+    const long long budget = (8LL << 20) / (8LL * std::max(1, h_count));  // batches within 8 MiB
+    const int batch = threads == 1 ? 1 : static_cast<int>(std::clamp<long long>(budget, threads, 16LL * threads));
+    std::vector<int_vector> distance, distance_order;
+    for (int b = 0; b < std::min(batch, std::max(1, rare_count)); ++b) {
+        distance.emplace_back(1, h_count);
+        distance_order.emplace_back(1, h_count);
+    }
+    for (int first = 1; first <= rare_count; first += batch) {
+        const int count = std::min(batch, rare_count - first + 1);
+        for_each_item(team, 0, count - 1, 1, [&](int b, int) {
+            const int r = frequency_order[first + b];
+            int_vector& d = distance[static_cast<std::size_t>(b)];
+            for (int k = 1; k <= h_count; ++k) d[k] = int_vector_distance(t.rows[k], t.rows[r], marker_count);
+            index_ints(d, distance_order[static_cast<std::size_t>(b)], h_count);
+        });
+        for (int b = 0; b < count; ++b) {
+            const int r = frequency_order[first + b];
+            const int best = absorbing_haplotype(r, distance[static_cast<std::size_t>(b)],
+                                                 distance_order[static_cast<std::size_t>(b)], t.frequency, h_count,
+                                                 rare_cutoff);
+            if (best == 0) continue;  // stays in the table with its own frequency
+            choice.merged[++choice.merged_count] = r;
+            choice.merge_map[r] = best;
+            t.frequency[best] += t.frequency[r];
+        }
     }
     return choice;
 }

@@ -81,8 +81,15 @@ int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int
 }
 
 int int_vector_distance(int_row a, int_row b, int n) {
+    // A whole-number sum, the same in any order, so the loop runs over the
+    // raw rows for the compiler to do several markers at once.
+    const int* x = a.data();
+    const int* y = b.data();
     int total = 0;
-    for (int i = 1; i <= n; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    for (int i = 0; i < n; ++i) {
+        const int d = x[i] - y[i];
+        total += d < 0 ? -d : d;
+    }
     return total;
 }
 

@@ -59,4 +59,25 @@ void uniform_random_fill(random_state& state, double* values, int count) {
     for (; n < count; ++n) values[n] = uniform_random(state);
 }
 
+namespace {
+
+// multiplier^steps * seed mod modulus; every product of two numbers below the
+// modulus fits in 64 bits.
+int advance_part(int seed, long long multiplier, long long modulus, long long steps) {
+    long long result = 1, power = multiplier % modulus;
+    for (long long k = steps; k > 0; k >>= 1) {
+        if (k & 1) result = result * power % modulus;
+        power = power * power % modulus;
+    }
+    return static_cast<int>(result * (seed % modulus) % modulus);
+}
+
+}  // namespace
+
+random_state advance_random_state(random_state state, long long steps) {
+    if (steps <= 0) return state;
+    return {advance_part(state.seed1, 171, 30269, steps), advance_part(state.seed2, 172, 30307, steps),
+            advance_part(state.seed3, 170, 30323, steps)};
+}
+
 }  // namespace hapshare

@@ -17,4 +17,9 @@ double uniform_random(random_state& state);
 // after the other.
 void uniform_random_fill(random_state& state, double* values, int count);
 
+// The state `steps` draws later, as `steps` calls of uniform_random would leave
+// it (steps >= 0): each part's seed times its multiplier to the power `steps`,
+// modulo its prime, the power found by repeated squaring.
+random_state advance_random_state(random_state state, long long steps);
+
 }  // namespace hapshare

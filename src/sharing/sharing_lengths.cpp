@@ -79,15 +79,8 @@ void compute_family_scores(const family_store& store, const transmission_arrays&
 }
 
 void score_families(const family_store& store, const child_sharing_sums& share, int i, family_scores& scores) {
-    for (int j = 1; j <= store.family_count; ++j) {
-        double paternal = 0, maternal = 0;
-        for (int c = 1; c <= store.child_count[j]; ++c) {
-            paternal += (share.share_pt[j][c] - share.share_pn[j][c]) * store.trait[j][c];
-            maternal += (share.share_mt[j][c] - share.share_mn[j][c]) * store.trait[j][c];
-        }
-        scores.paternal[i][j] = paternal / store.child_count[j];
-        scores.maternal[i][j] = maternal / store.child_count[j];
-    }
+    const matrix* by_kind[4] = {&share.share_pt, &share.share_pn, &share.share_mt, &share.share_mn};
+    score_families_from(store, [&](int j, int c, int r) { return (*by_kind[r])[j][c]; }, i, scores);
 }
 
 }  // namespace hapshare

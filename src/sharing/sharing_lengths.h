@@ -45,9 +45,25 @@ struct family_scores {
 
 family_scores make_family_scores(int marker_count, int family_count);
 
-// The scores of every family at test position i from the per-child sums:
-// paternal[i][f] = (sum over children c in order of (share_pt - share_pn) *
-// trait) / child_count, the maternal score alike.
+// The scores of every family at test position i from per-child sums, where
+// sum(j, c, r) gives child c of family j's share_pt, share_pn, share_mt or
+// share_mn for r = 0, 1, 2, 3: paternal[i][j] = (sum over children c in
+// order of (share_pt - share_pn) * trait) / child_count, the maternal score
+// alike.
+template <class Sum>
+void score_families_from(const family_store& store, const Sum& sum, int i, family_scores& scores) {
+    for (int j = 1; j <= store.family_count; ++j) {
+        double paternal = 0, maternal = 0;
+        for (int c = 1; c <= store.child_count[j]; ++c) {
+            paternal += (sum(j, c, 0) - sum(j, c, 1)) * store.trait[j][c];
+            maternal += (sum(j, c, 2) - sum(j, c, 3)) * store.trait[j][c];
+        }
+        scores.paternal[i][j] = paternal / store.child_count[j];
+        scores.maternal[i][j] = maternal / store.child_count[j];
+    }
+}
+
+// The same from the child_sharing_sums.
 void score_families(const family_store& store, const child_sharing_sums& share, int i, family_scores& scores);
 
 // The reference computation of the family scores: at every marker's position

@@ -1,5 +1,6 @@
 #include "sharing/sharing_test.h"
 
+#include <algorithm>
 #include <string>
 
 #include "numeric/run_stop.h"
@@ -46,28 +47,37 @@ void keep_extremes(const permutation_arrays& statistics, int marker_count, int r
 
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
-                    replicate_extremes* extremes, score_notes* notes) {
+                    replicate_extremes* extremes, score_notes* notes, int thread_count) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
+    work_team team(method == sharing_method::fast ? resolve_thread_count(thread_count) : 1);
 
     // Every working array is made before anything is computed, so a run too
     // large for memory stops before any work.
-    permutation_arrays statistics = make_permutation_arrays(m, r, f);
+    permutation_arrays statistics = make_permutation_arrays(m, r, f, team.size());
     child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
     transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
     family_scores scores = make_family_scores(m, f);
 
-    find_transmissions(store, m, params.data_file, haplotypes);
+    find_transmissions(store, m, params.data_file, haplotypes, &team);
     if (method == sharing_method::fast)
-        compute_family_scores_fast(store, haplotypes, params.position, m, share, scores);
+        compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
     const score_notes checked = check_family_scores(scores, store, m);
     if (notes != nullptr) *notes = checked;
     const double overall =
-        permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower);
+        permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);
     if (extremes != nullptr) keep_extremes(statistics, m, r, *extremes);
     return overall;
+}
+
+int sharing_test_threads(int requested, const run_parameters& params, int family_count) {
+    // A family's scores at a marker take about a sixth of a microsecond, one
+    // replicate's sums a seventh of a nanosecond a family and marker.
+    const double family_markers = static_cast<double>(family_count) * params.marker_count;
+    return std::max(useful_threads(requested, family_markers, 6000),
+                    useful_threads(requested, family_markers * params.replicate_count, 7e6));
 }
 
 }  // namespace hapshare

@@ -37,10 +37,15 @@ struct replicate_extremes {
 // when given, every replicate's maximum and minimum. Family scores too large
 // for the sums end the run (status 1) before any replicate; `notes`, when
 // given, tells whether the floor of the standardised sum zeroed every
-// statistic (score_checks.h).
+// statistic (score_checks.h). The fast method runs on `thread_count` threads
+// (0: every available core); every result is the same for every count.
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
-                    replicate_extremes* extremes = nullptr, score_notes* notes = nullptr);
+                    replicate_extremes* extremes = nullptr, score_notes* notes = nullptr, int thread_count = 1);
+
+// The threads worth giving the test of family_count families under `params`
+// when `requested` are available (0: every core): fewer for small runs.
+int sharing_test_threads(int requested, const run_parameters& params, int family_count);
 
 }  // namespace hapshare

@@ -37,7 +37,7 @@ transmission_arrays make_transmission_arrays(int family_count, int max_children,
 }
 
 void find_transmissions(const family_store& store, int marker_count, const std::string& data_file,
-                        transmission_arrays& haplotypes) {
+                        transmission_arrays& haplotypes, work_team* team) {
     // The four cases in the order they are tried: which haplotype of the father
     // and of the mother is tested as transmitted. The lowest matching case wins
     // when a parent's two haplotypes are equal or the parents share one.
@@ -48,7 +48,7 @@ void find_transmissions(const family_store& store, int marker_count, const std::
     constexpr pairing cases[4] = {{false, false}, {false, true}, {true, false}, {true, true}};
 
     const int m = marker_count;
-    for (int f = 1; f <= store.family_count; ++f) {
+    for_each_item(team, 1, store.family_count, 64, [&](int f, int) {
         const int_row father_a = store.father_a[f], father_b = store.father_b[f];
         const int_row mother_a = store.mother_a[f], mother_b = store.mother_b[f];
         for (int c = 1; c <= store.child_count[f]; ++c) {
@@ -69,7 +69,7 @@ void find_transmissions(const family_store& store, int marker_count, const std::
             }
             if (!found) untransmitted_child(store, f, c, data_file);
         }
-    }
+    });
 }
 
 }  // namespace hapshare

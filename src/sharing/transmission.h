@@ -5,6 +5,7 @@
 
 #include "driver/family_store.h"
 #include "numeric/index_arrays.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -26,8 +27,9 @@ transmission_arrays make_transmission_arrays(int family_count, int max_children,
 // (father_a, mother_b), (father_b, mother_a), (father_b, mother_b) that it
 // carries, in either orientation of child_a and child_b. A child carrying none
 // of them is an internal fault (the phasing always gives one); it ends the run
-// with status 1 naming the family, the child and `data_file`.
+// with status 1 naming the family, the child and `data_file` (the first such
+// child in family order, with or without a team sharing out the families).
 void find_transmissions(const family_store& store, int marker_count, const std::string& data_file,
-                        transmission_arrays& haplotypes);
+                        transmission_arrays& haplotypes, work_team* team = nullptr);
 
 }  // namespace hapshare

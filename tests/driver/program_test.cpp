@@ -216,6 +216,22 @@ TEST(Program, AStatisticZeroedByTheFloorEverywhereIsReported) {
     EXPECT_EQ(run_shell(plain.path(), program + " </dev/null").err, "");
 }
 
+// A lock file that a killed run left goes; one a run holds stays.
+TEST(OutputLock, OnlyAStaleLockFileIsRemoved) {
+    temp_dir dir;
+    const std::string out = (dir.path() / "out.txt").string();
+    dir.write(".out.txt.lock", "");
+    remove_stale_lock(out);
+    EXPECT_FALSE(dir.exists(".out.txt.lock"));
+    {
+        const output_lock held(out, "out.txt");
+        remove_stale_lock(out);
+        EXPECT_TRUE(dir.exists(".out.txt.lock"));
+    }
+    EXPECT_FALSE(dir.exists(".out.txt.lock"));
+    remove_stale_lock(out);  // nothing there: nothing happens
+}
+
 TEST(OutputLock, LongNamesGetAShortenedLockName) {
     EXPECT_EQ(lock_path_for("dir/out.txt"), "dir/.out.txt.lock");
     const std::string long_name(250, 'r');

@@ -2,8 +2,12 @@
 // ones, on whole runs: hapshare and hapshare-reference (the same program with
 // the straightforward sharing and replicate code) run on generated datasets
 // of varied shape, and their console text, output file, mergerare.txt and
-// results table must be identical byte for byte.
+// results table must be identical byte for byte; so must hapshare's runs on
+// every number of threads.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 #include <cstdint>
 #include <string>
@@ -16,6 +20,7 @@ namespace hapshare {
 namespace {
 
 using testing::run_program;
+using testing::run_shell;
 using testing::temp_dir;
 
 // A small fully specified generator, so a failing shape is the same on every
@@ -127,6 +132,83 @@ TEST(FastEquivalence, WholeRunsMatchTheStraightforwardProgram) {
         EXPECT_NE(fast.out.find("Overall"), std::string::npos) << run.summary;
     }
     EXPECT_GT(merged_runs, runs / 4);
+}
+
+// Every file of a run directory, by name, with the console text and status.
+struct run_outcome {
+    std::map<std::string, std::string> files;
+    std::string out;
+    int status = -1;
+};
+
+run_outcome outcome(const temp_dir& dir, const testing::run_result& run) {
+    run_outcome o{{}, run.out, run.status};
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        o.files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    return o;
+}
+
+// hapshare on a fresh copy of a run, started by `command` (the binary's
+// arguments, or a whole command line when it names the binary itself).
+run_outcome run_copy(const std::string& parameters, const std::string& pedigree, const std::string& command) {
+    temp_dir dir;
+    dir.write("parameters", parameters);
+    dir.write("ped.txt", pedigree);
+    const std::string line =
+        command.find(HAPSHARE_BINARY) == std::string::npos ? "'" HAPSHARE_BINARY "' " + command : command;
+    return outcome(dir, run_shell(dir.path(), line + " </dev/null"));
+}
+
+// The generated datasets above on 1, 2, 3, 7 and 15 threads (and through
+// HAPSHARE_THREADS): the same console text, status and files, byte for byte,
+// as the straightforward program's.
+TEST(FastEquivalence, WholeRunsAreTheSameOnEveryNumberOfThreads) {
+    for (int index = 0; index < 60; ++index) {
+        const generated_run run = generate(index);
+        temp_dir straight_dir;
+        straight_dir.write("parameters", run.parameters);
+        straight_dir.write("ped.txt", run.pedigree);
+        const run_outcome straight = outcome(straight_dir, run_program(straight_dir.path(), HAPSHARE_REFERENCE_BINARY));
+        ASSERT_EQ(straight.status, 0) << run.summary;
+        for (const char* threads : {"--threads 1", "--threads 2", "--threads 3", "--threads 7", "--threads 15"}) {
+            const run_outcome threaded = run_copy(run.parameters, run.pedigree, threads);
+            EXPECT_EQ(threaded.status, straight.status) << run.summary << ", " << threads;
+            EXPECT_EQ(threaded.out, straight.out) << run.summary << ", " << threads;
+            EXPECT_EQ(threaded.files, straight.files) << run.summary << ", " << threads;
+        }
+        if (index % 10 == 0) {
+            const run_outcome by_variable =
+                run_copy(run.parameters, run.pedigree, "HAPSHARE_THREADS=3 '" HAPSHARE_BINARY "'");
+            EXPECT_EQ(by_variable.files, straight.files) << run.summary << ", HAPSHARE_THREADS=3";
+        }
+    }
+}
+
+// Larger runs, as hapshare-simulate writes them: hundreds of families, so that
+// every stage splits its work several ways, and 70 markers, so that haplotypes
+// span two words of the sharing stage's bit planes; missing genotypes and
+// merging on.
+TEST(FastEquivalence, SimulatedRunsAreTheSameOnEveryNumberOfThreads) {
+    for (const std::string options :
+         {"--seed 3 --families 300 --children 1..4 --markers 70 --replicates 700 --segment-length 4 --missing 0.03 "
+          "--half-missing 0.01 --merge --rare-cutoff 0.01 --effect-marker 30 --effect 0.3",
+          "--seed 8 --families 150 --children 2..3 --markers 9 --replicates 1001 --segment-length 3 "
+          "--recombination 0.02 --founders people"}) {
+        temp_dir source;
+        const auto made = run_shell(source.path(), "'" HAPSHARE_SIMULATE_BINARY "' --out run " +
+                                                       options + " --data-file ped.txt");
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+        const std::string parameters = testing::read_file(source.path() / "run" / "parameters");
+        const std::string pedigree = testing::read_file(source.path() / "run" / "ped.txt");
+        const run_outcome one = run_copy(parameters, pedigree, "--threads 1");
+        ASSERT_EQ(one.status, 0) << options << "\n" << one.out;
+        ASSERT_NE(one.out.find("Overall"), std::string::npos);
+        for (const char* threads : {"--threads 2", "--threads 3", "--threads 7", "--threads 15"}) {
+            const run_outcome threaded = run_copy(parameters, pedigree, threads);
+            EXPECT_EQ(threaded.out, one.out) << options << ", " << threads;
+            EXPECT_EQ(threaded.files, one.files) << options << ", " << threads;
+        }
+    }
 }
 
 }  // namespace

@@ -155,5 +155,53 @@ TEST(ReconstructionRun, StopsBeforeWritingTheReport) {
     }
 }
 
+// Many families, so that every thread has some, with typing errors in several
+// of them: whatever the number of threads, the run stops with the error the
+// families in order meet first (segments first, then families), prints
+// nothing else and writes nothing.
+TEST(ReconstructionRun, StopsWithTheSameErrorOnEveryNumberOfThreads) {
+    constexpr int families = 1600, markers = 6;  // enough for the run to take several threads
+    // fault[family] = marker whose last child gets genotype 1 1 from two 0 0 parents.
+    struct faulty_run {
+        std::map<int, int> fault;
+        std::string message;
+    };
+    const std::vector<faulty_run> runs = {
+        {{{1500, 1}, {150, 2}, {40, 4}, {10, 3}}, "ii=1 there is a typing error in 150th family 2th marker\n"},
+        {{{200, 5}, {90, 4}, {12, 3}}, "ii=2 there is a typing error in 12th family 3th marker\n"},
+        {{{239, 6}, {7, 6}}, "ii=3 there is a typing error in 7th family 6th marker\n"},
+    };
+    for (const faulty_run& run : runs) {
+        std::string pedigree = "header\n";
+        int person = 0;
+        for (int f = 1; f <= families; ++f) {
+            const int children = 1 + f % 3;
+            for (int p = 0; p < 2 + children; ++p) {
+                std::string line = std::to_string(f) + " " + std::to_string(++person) + " 0 0 " + std::to_string(p % 5);
+                for (int j = 1; j <= markers; ++j) {
+                    const auto fault = run.fault.find(f);
+                    const bool zero_parents = fault != run.fault.end() && fault->second == j;
+                    const bool faulty_child = zero_parents && p == 1 + children;
+                    // Parents 0 1 (or 0 0 where the fault lies); children 0 0.
+                    line += faulty_child ? " 1 1" : (p < 2 && !zero_parents && (f + j + p) % 2 == 0 ? " 0 1" : " 0 0");
+                }
+                pedigree += line + "\n";
+            }
+        }
+        for (const char* threads : {"1", "2", "3", "7", "15"}) {
+            temp_dir dir;
+            dir.write("parameters", parameters(markers, "0 1 2 3 4 5", "2 2 2 2 2 2", person, 2));
+            dir.write("ped.txt", pedigree);
+            const auto before = snapshot(dir.path());
+            const auto result = testing::run_shell(dir.path(), "'" HAPSHARE_BINARY "' --threads " + std::string(threads) +
+                                                                   " </dev/null");
+            EXPECT_EQ(result.out, run.message) << threads << " threads";
+            EXPECT_EQ(result.err, "") << threads << " threads";
+            EXPECT_EQ(result.status, 1) << threads << " threads";
+            EXPECT_EQ(snapshot(dir.path()), before) << threads << " threads: a file was written or changed";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hapshare

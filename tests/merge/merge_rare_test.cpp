@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "merge/merge_fixtures.h"
+#include "merge/merge_steps.h"
 #include "numeric/run_stop.h"
 #include "test_support.h"
 
@@ -289,6 +294,59 @@ TEST(MergeRare, StopsWithoutChangingAnything) {
         EXPECT_EQ(testing::row_of(store.father_a[1], 2), (std::vector<int>{1, 1}));
         EXPECT_EQ(testing::row_of(store.mother_b[1], 2), (std::vector<int>{0, 0}));
         EXPECT_EQ(testing::row_of(store.child_b[1][1], 2), (std::vector<int>{1, 0}));
+    }
+}
+
+// The choice of merges on a generated table of many rare haplotypes, on no
+// team and on teams of 2, 3, 7 and 15 threads (batches of rare haplotypes
+// whose distances are found side by side): the same merges in the same order
+// and the same merged frequencies, bit for bit.
+TEST(MergeRare, TheSameMergesOnEveryNumberOfThreads) {
+    std::mt19937 gen(17);
+    const int h_count = 400, m = 14;
+    const auto make_table = [&] {
+        merge_table t;
+        t.haplotype_count = h_count;
+        t.rows = int_matrix(1, h_count, 1, m);
+        t.frequency = dvector(1, h_count);
+        return t;
+    };
+    merge_table base = make_table();
+    std::vector<int> ancestor(m);
+    for (int& a : ancestor) a = std::uniform_int_distribution<int>(0, 3)(gen);
+    double total = 0;
+    for (int h = 1; h <= h_count; ++h) {
+        for (int j = 1; j <= m; ++j)
+            base.rows[h][j] = std::uniform_int_distribution<int>(0, 9)(gen) < 2
+                                  ? std::uniform_int_distribution<int>(0, 3)(gen)
+                                  : ancestor[static_cast<std::size_t>(j) - 1];
+        // Most rare, a few common; equal frequencies now and then.
+        base.frequency[h] = std::uniform_int_distribution<int>(0, 9)(gen) == 0
+                                ? std::uniform_int_distribution<int>(20, 60)(gen) / 1000.0
+                                : std::uniform_int_distribution<int>(1, 6)(gen) / 10000.0;
+        total += base.frequency[h];
+    }
+    ASSERT_GT(total, 0);
+    const auto choose = [&](work_team* team) {
+        merge_table t = make_table();
+        for (int h = 1; h <= h_count; ++h) {
+            for (int j = 1; j <= m; ++j) t.rows[h][j] = base.rows[h][j];
+            t.frequency[h] = base.frequency[h];
+        }
+        merge_choice c = choose_merges(t, m, 0.01, team);
+        std::vector<std::uint64_t> result;
+        for (int h = 1; h <= h_count; ++h) {
+            result.push_back(static_cast<std::uint64_t>(c.merge_map[h]));
+            result.push_back(std::bit_cast<std::uint64_t>(t.frequency[h]));
+        }
+        for (int k = 1; k <= c.merged_count; ++k) result.push_back(static_cast<std::uint64_t>(c.merged[k]));
+        return std::make_pair(c.merged_count, result);
+    };
+    const auto alone = choose(nullptr);
+    EXPECT_GT(alone.first, 100) << "most rare haplotypes should merge";
+    for (const int threads : {2, 3, 7, 15}) {
+        work_team team(threads);
+        EXPECT_EQ(choose(&team), alone) << threads << " threads";
     }
 }
 

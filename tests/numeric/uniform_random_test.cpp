@@ -45,3 +45,48 @@ TEST(UniformRandom, FillGivesTheSameValuesAndState) {
 
 }  // namespace
 }  // namespace hapshare
+
+namespace hapshare {
+namespace {
+
+random_state stepped(random_state state, long long steps) {
+    for (long long k = 0; k < steps; ++k) (void)uniform_random(state);
+    return state;
+}
+
+bool same_state(const random_state& a, const random_state& b) {
+    return a.seed1 == b.seed1 && a.seed2 == b.seed2 && a.seed3 == b.seed3;
+}
+
+// The jump against stepping one draw at a time: nothing, one and two steps,
+// lengths around and past each part's cycle (30268, 30306, 30322 states) and
+// a long run, from the run's seeds and from states deep in the stream.
+TEST(UniformRandom, AdvanceMatchesSteppingOneByOne) {
+    const random_state later = stepped(random_state{}, 123457);
+    for (const random_state& start : {random_state{}, later, random_state{30268, 1, 30322}})
+        for (const long long steps : {0LL, 1LL, 2LL, 3LL, 7LL, 30267LL, 30268LL, 30269LL, 30306LL, 30322LL, 30323LL,
+                                      60645LL, 1000003LL}) {
+            const random_state want = stepped(start, steps);
+            const random_state got = advance_random_state(start, steps);
+            EXPECT_TRUE(same_state(got, want)) << steps << " steps from " << start.seed1 << " " << start.seed2 << " "
+                                               << start.seed3 << ": " << got.seed1 << " " << got.seed2 << " "
+                                               << got.seed3 << " instead of " << want.seed1 << " " << want.seed2
+                                               << " " << want.seed3;
+        }
+}
+
+// Beyond stepping's reach: jumps compose, and the whole stream's period
+// (the least common multiple of the three cycles) brings every state back.
+TEST(UniformRandom, AdvanceComposesAndHasTheGeneratorsPeriod) {
+    const long long period = 6953607871644LL;  // lcm(30268, 30306, 30322)
+    const random_state start = stepped(random_state{}, 999);
+    EXPECT_TRUE(same_state(advance_random_state(start, period), start));
+    EXPECT_FALSE(same_state(advance_random_state(start, period / 2), start));
+    EXPECT_TRUE(same_state(advance_random_state(start, 3 * period + 5), stepped(start, 5)));
+    const long long a = 4000LL * 100000 - 3, b = (1LL << 40) + 12345;
+    EXPECT_TRUE(same_state(advance_random_state(advance_random_state(start, a), b), advance_random_state(start, a + b)));
+    EXPECT_TRUE(same_state(advance_random_state(stepped(start, 77), a), stepped(advance_random_state(start, a), 77)));
+}
+
+}  // namespace
+}  // namespace hapshare

@@ -102,8 +102,12 @@ scan_plan plan_of(const scan_options& options, const std::vector<setting>& setti
 std::vector<std::string> pending_windows(const std::string& directory, const scan_plan& plan) {
     const std::string identity = plan_identity(plan);
     std::vector<std::string> pending;
-    for (const window_place& place : plan_windows(plan))
-        if (!window_done(directory, place.window->name, identity)) pending.push_back(place.window->name);
+    for (const window_place& place : plan_windows(plan)) {
+        if (!window_done(directory, place.window->name, identity))
+            pending.push_back(place.window->name);
+        else  // a run killed right after committing the window leaves its lock file
+            remove_stale_lock(window_directory(directory, place.window->name));
+    }
     return pending;
 }
 

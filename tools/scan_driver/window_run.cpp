@@ -87,10 +87,22 @@ void remove_stale_staging(const std::string& windows, const std::string& name) {
 }
 
 // A fault of the files (the scan's, not the window's data).
+constexpr const char* file_fault_starts[] = {"can't write the file ", "can't open the file ", "can't read the file ",
+                                             "can't create "};
+
 bool file_fault(const std::string& text) {
-    for (const char* start : {"can't write the file ", "can't open the file ", "can't read the file ", "can't create "})
+    for (const char* start : file_fault_starts)
         if (text.rfind(start, 0) == 0) return true;
     return false;
+}
+
+// The window's analysis names its files as the window's `parameters` does
+// (results.txt); the scan's message names them in the window's directory.
+std::string fault_in_window(const std::string& fault, const std::string& window) {
+    for (const std::string start : file_fault_starts)
+        if (fault.rfind(start, 0) == 0 && fault.size() > start.size() && fault[start.size()] != '/')
+            return start + window + "/" + fault.substr(start.size());
+    return fault;
 }
 
 // Memory the run did not have left: the windows that run side by side share
@@ -170,7 +182,8 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
         // Memory and files are the scan's faults; anything else stopped this
         // window's analysis alone.
         if (result.fault_on_errors) throw run_stop{result.fault, true, result.status};
-        if (file_fault(result.fault) && !memory_fault(result.fault)) stop_run(result.fault, result.status);
+        if (file_fault(result.fault) && !memory_fault(result.fault))
+            stop_run(fault_in_window(result.fault, target), result.status);
         if (memory_fault(result.fault)) {
             std::string text = result.fault;
             while (!text.empty() && text.back() == '\n') text.pop_back();

@@ -1,0 +1,146 @@
+#include "numeric/work_team.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace hapshare {
+
+int available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+
+int resolve_thread_count(int requested) { return requested > 0 ? requested : available_cores(); }
+
+int useful_threads(int requested, double work, double units_per_thread) {
+    const double worth = work / units_per_thread;
+    const int most = resolve_thread_count(requested);
+    return worth >= most ? most : std::max(1, static_cast<int>(worth));
+}
+
+work_team::work_team(int thread_count) {
+    for (int worker = 1; worker < thread_count; ++worker) {
+        try {
+            helpers_.emplace_back([this, worker] { work(worker); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads give the same results
+        }
+    }
+}
+
+work_team::~work_team() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+namespace {
+
+inline void pause() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// A stage runs its jobs back to back (an EM's iterations, say); waiting this
+// long before sleeping spares each job a wake-up.
+constexpr auto spin_time = std::chrono::microseconds(200);
+
+template <class Ready>
+void spin_until(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + spin_time;
+    for (int n = 1; !ready(); ++n) {
+        pause();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() > end) return;
+    }
+}
+
+}  // namespace
+
+void work_team::take_indices(int worker) {
+    for (;;) {
+        const int index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= count_) return;
+        if (index <= failed_index_.load(std::memory_order_relaxed)) {  // else a lower index already failed
+            try {
+                function_(context_, index, worker);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (index < failed_index_.load(std::memory_order_relaxed)) {
+                    failed_index_.store(index, std::memory_order_relaxed);
+                    failure_ = std::current_exception();
+                }
+            }
+        }
+    }
+}
+
+void work_team::work(int worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        spin_until([&] { return generation_.load(std::memory_order_acquire) != seen || stopping_.load(); });
+        if (generation_.load(std::memory_order_acquire) == seen && !stopping_.load()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++sleepers_;
+            wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
+            --sleepers_;
+        }
+        if (stopping_.load()) return;
+        seen = generation_.load(std::memory_order_acquire);
+        inside_.fetch_add(1);
+        if (open_.load() == seen) take_indices(worker);
+        inside_.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void work_team::run_job(int count, job_function function, void* context) {
+    if (helpers_.empty()) {
+        // One thread: the indices in order, the first failure ending the job.
+        for (int index = 0; index < count; ++index) function(context, index, 0);
+        return;
+    }
+    function_ = function;
+    context_ = context;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    failed_index_.store(count, std::memory_order_relaxed);
+    failure_ = nullptr;
+    const std::uint64_t number = generation_.load(std::memory_order_relaxed) + 1;
+    open_.store(number);
+    generation_.store(number);
+    if (sleepers_.load() > 0) {
+        { const std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
+    }
+    take_indices(0);
+    // Every index is handed out: close the job and wait for the helpers inside
+    // it to finish theirs.
+    open_.store(0);
+    spin_until([&] { return inside_.load(std::memory_order_acquire) == 0; });
+    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    if (failure_) {
+        std::exception_ptr failure = std::move(failure_);
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace hapshare
