@@ -195,6 +195,19 @@ std::string paired_cell(const scan_power_group& ga, const dataset_test& a, const
            " (p = " + number("%.3f", mcnemar_exact(only_a, only_b)) + ")";
 }
 
+// QFAM's level moved until, over the datasets without an effect, it detects
+// as often as `detections` at most: the largest of their QFAM p-values at
+// which it does (0 when none).
+double matched_level(const scan_power_group& null_group, int detections) {
+    std::vector<double> p;
+    for (const scan_power_dataset& d : null_group.datasets) p.push_back(d.qfam_pvalue);
+    std::sort(p.begin(), p.end());
+    double level = 0;
+    for (const double v : p)
+        if (std::upper_bound(p.begin(), p.end(), v) - p.begin() <= detections) level = v;
+    return level;
+}
+
 }  // namespace
 
 scan_power_group read_scan_power_group(const std::string& label, const std::string& dir) {
@@ -283,7 +296,25 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
             {"hapshare-scan, " + setting_name(reference.scans[s]) + ": own p_two_sided × windows ≤ 0.05 (Bonferroni)",
              [s](const scan_power_dataset& d) { return d.scans[s].bonferroni <= alpha; }});
     if (qfam) detection.push_back({"PLINK QFAM: min(1, " + snps_text + " × smallest EMP1) ≤ 0.05", qfam_detects, true});
-    t += "Detection: the share of datasets with a p-value of at most 0.05 somewhere.\n\n";
+    // QFAM at each scan's family-wise error: its level set on the datasets
+    // without an effect so that it detects there as often as the scan.
+    const auto null_group = std::find_if(groups.begin(), groups.end(),
+                                         [](const scan_power_group& g) { return g.label == "null" && g.has_qfam; });
+    std::vector<std::pair<std::string, double>> matched;  // name, level
+    if (null_group != groups.end())
+        for (std::size_t s = 0; s < settings; ++s) {
+            const double level = matched_level(*null_group, count_hits(*null_group, detects(s)));
+            matched.emplace_back("PLINK QFAM, p ≤ " + number("%.4f", level) + " (the family-wise error of " +
+                                     setting_name(reference.scans[s]) + ")",
+                                 level);
+            detection.push_back(
+                {matched.back().first, [level](const scan_power_dataset& d) { return d.qfam_pvalue <= level; }, true});
+        }
+    t += "Detection: the share of datasets with a p-value of at most 0.05 somewhere";
+    if (!matched.empty())
+        t += "; QFAM also at each scan's family-wise error, its level set on the datasets without an effect so "
+             "that it detects there as often as the scan does, but no more";
+    t += ".\n\n";
     t += rate_table("detects", detection, all);
     if (effects.empty()) return t;
 
@@ -298,6 +329,13 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
                  marker_near(s, distance)});
         if (qfam)
             placement.push_back({"PLINK QFAM: the top SNP within " + kb_text(distance), qfam_near(distance), true});
+        for (const auto& [name, level] : matched)
+            placement.push_back({name + ": the top SNP within " + kb_text(distance),
+                                 [level, distance](const scan_power_dataset& d) {
+                                     return d.qfam_pvalue <= level && d.qfam_top >= 0 &&
+                                            within(d.qfam_top, d.causal_position, distance);
+                                 },
+                                 true});
     }
     t += "\nDetection and placement: the share of datasets in which the effect is detected and the top window "
          "spans the causal SNP, or the top marker (QFAM: the SNP with the smallest EMP1, ties by the largest |STAT|) "
