@@ -23,7 +23,7 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
     // The same choice of parents and children as after the reconstruction,
     // now with the merged table and its frequencies.
     assign_phases(table.rows, ranged_view<const double>(table.frequency.data(), 1, table.haplotype_count),
-                  table.groups, store, m);
+                  table.groups, store, m, &team);
     return out;
 }
 
