@@ -45,7 +45,7 @@ family_group_lists random_groups(int families, int haplotypes) {
 void group_em_benchmark(benchmark::State& state) {
     const int families = static_cast<int>(state.range(0)), haplotypes = static_cast<int>(state.range(1));
     work_team team(static_cast<int>(state.range(2)));
-    const std::vector<em_family> em = make_em_families(random_groups(families, haplotypes));
+    const em_families em = make_em_families(random_groups(families, haplotypes));
     std::FILE* quiet = std::fopen("/dev/null", "w");
     for (auto _ : state) benchmark::DoNotOptimize(group_em(1.0 / haplotypes, haplotypes, em, quiet, &team).frequency[1]);
     std::fclose(quiet);

@@ -61,7 +61,7 @@ int run(const char* directory, bool reference, int threads) {
     random_state random;
 
     auto start = clock_type::now();
-    read_input(params, store);
+    read_input(params, store, threads);
     make_positions_relative(params.position, params.marker_count);
     if (params.trait_mode == 0) centre_traits(store);
     report("input", seconds_since(start));

@@ -32,7 +32,8 @@ std::vector<double> as_vector(ranged_view<const double> v, int count) {
 }
 
 // `parameters` and the pedigree file, as the request names them.
-run_paths read_analysis_input(const analysis_request& request, run_parameters& params, family_store& store) {
+run_paths read_analysis_input(const analysis_request& request, run_parameters& params, family_store& store,
+                              int threads) {
     run_paths paths;
     paths.parameters =
         request.parameters_path.empty() ? path_in_run(request.directory, "parameters") : request.parameters_path;
@@ -42,7 +43,7 @@ run_paths read_analysis_input(const analysis_request& request, run_parameters& p
         read_parameters(paths.parameters, params);
     if (!request.pedigree_path.empty()) params.data_file = request.pedigree_path;
     resolve_run_paths(params, request.directory, paths, request.pedigree_path);
-    read_pedigree_at(paths.data, params, store);
+    read_pedigree_at(paths.data, params, store, threads);
     check_outputs_spare_inputs(params, paths);
     return paths;
 }
@@ -52,7 +53,7 @@ void run(const analysis_request& request, analysis_result& result) {
     random_state random;  // seeded 13, 11, 3; advanced only by the test
     run_parameters params;
     family_store store;
-    const run_paths paths = read_analysis_input(request, params, store);
+    const run_paths paths = read_analysis_input(request, params, store, threads);
     result.family_count = store.family_count;
     result.marker_count = params.marker_count;
     make_positions_relative(params.position, params.marker_count);

@@ -53,11 +53,11 @@ void check_outputs_spare_inputs(const run_parameters& p, const run_paths& paths)
     }
 }
 
-void read_input(run_parameters& params, family_store& store) {
+void read_input(run_parameters& params, family_store& store, int thread_count) {
     run_paths paths;
     read_parameters(paths.parameters, params);
     resolve_run_paths(params, ".", paths);
-    read_pedigree(params, store);
+    read_pedigree_at(params.data_file, params, store, thread_count);
     check_outputs_spare_inputs(params, paths);
 }
 

@@ -35,17 +35,25 @@ void resolve_run_paths(const run_parameters& params, const std::string& director
 
 // Reads `parameters` and the pedigree file in the current directory and
 // checks that the outputs the run will write cannot overwrite either of them.
-void read_input(run_parameters& params, family_store& store);
+void read_input(run_parameters& params, family_store& store, int thread_count = 1);
 
 // The two halves, for tests and tools; `parameters_path` is what messages name.
 void read_parameters(const std::string& parameters_path, run_parameters& params);
 void read_pedigree(const run_parameters& params, family_store& store);
-// The pedigree file opened at `path`; messages name params.data_file.
-void read_pedigree_at(const std::string& path, const run_parameters& params, family_store& store);
+// The pedigree file opened at `path`; messages name params.data_file. Its
+// lines are read on up to `thread_count` threads (0: every core); the store,
+// and the fault a bad file stops at, are the same for every count.
+void read_pedigree_at(const std::string& path, const run_parameters& params, family_store& store,
+                      int thread_count = 1);
 // The same on text already in memory; `parameters_path` and params.data_file
 // only name the file in messages.
 void parse_parameters(const std::string& parameters_path, std::string_view contents, run_parameters& params);
-void parse_pedigree(const run_parameters& params, std::string_view contents, family_store& store);
+void parse_pedigree(const run_parameters& params, std::string_view contents, family_store& store,
+                    int thread_count = 1);
+// The straightforward reading of the same text, one line after the other,
+// checking each in turn, against which parse_pedigree (which reads a file
+// without faults side by side) is tested: the same store, or the same stop.
+void parse_pedigree_in_turn(const run_parameters& params, std::string_view contents, family_store& store);
 // Rejects an output_file (or, with merging, mergerare.txt) that is one of the
 // input files, compared as files and not only as spellings.
 void check_outputs_spare_inputs(const run_parameters& params, const run_paths& paths);

@@ -2,6 +2,7 @@
 // on consecutive lines (father, mother, then the children). A line holds four
 // integers (the family identifier first), the trait, and two alleles per
 // marker. Blank lines are ignored wherever they stand.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 #include "driver/read_input.h"
 #include "io/text_input.h"
 #include "numeric/run_stop.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -53,40 +55,14 @@ std::string value_label(int index) {
     return "value " + std::to_string(index);
 }
 
-}  // namespace
+using person_lines = std::vector<std::pair<int, std::string_view>>;  // person lines with their numbers
 
-void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(p.data_file, p, s); }
-
-void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s) {
-    std::string contents;
-    if (!read_whole_file(path, contents, p.data_file))
-        stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
-    parse_pedigree(p, contents, s);
-}
-
-void parse_pedigree(const run_parameters& p, std::string_view contents, family_store& s) {
+// The person lines one after the other, checking each in turn: the first
+// fault in the file stops the run, with its message.
+void read_persons_carefully(const run_parameters& p, const person_lines& lines, family_store& s) {
     const std::string& file = p.data_file;
     const int m = p.marker_count;
     const std::size_t values_per_line = 5 + 2 * static_cast<std::size_t>(m);
-
-    text_cursor cursor{contents};
-    skip_lines(cursor, 1);
-    int last_line = 1;
-    std::vector<std::pair<int, std::string_view>> lines;  // person lines with their numbers
-    for (; !at_end(cursor); skip_lines(cursor, 1)) {
-        const std::string_view text = current_line(cursor);
-        last_line = cursor.line;
-        if (is_blank(text)) continue;
-        if (static_cast<int>(lines.size()) == p.person_count)
-            input_error(file, cursor.line,
-                        "the file holds more than " + std::to_string(p.person_count) +
-                            " person lines, but person_count in parameters is " + std::to_string(p.person_count));
-        lines.emplace_back(cursor.line, text);
-    }
-    if (static_cast<int>(lines.size()) < p.person_count)
-        input_error(file, last_line,
-                    "the file holds " + std::to_string(lines.size()) +
-                        " person lines, but person_count in parameters is " + std::to_string(p.person_count));
 
     std::vector<person_record> persons;
     persons.reserve(lines.size());
@@ -190,6 +166,207 @@ void parse_pedigree(const run_parameters& p, std::string_view contents, family_s
             }
         }
     }
+}
+
+// The white space that separates words (as split_words takes it).
+struct space_table {
+    bool space[256] = {};
+    space_table() {
+        for (const unsigned char c : {' ', '\t', '\r', '\v', '\f', '\n'}) space[c] = true;
+    }
+};
+const space_table spaces;
+
+bool is_space(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+
+// parse_int's answer for a word: a plain decimal of up to nine digits with an
+// optional minus (nearly every word of the file) is read here, anything else
+// by parse_int itself.
+bool word_int(std::string_view word, int& value) {
+    const std::size_t sign = !word.empty() && word.front() == '-' ? 1 : 0;
+    const std::size_t digits = word.size() - sign;
+    if (digits == 0 || digits > 9) return parse_int(word, value);
+    int v = 0;
+    for (std::size_t i = sign; i < word.size(); ++i) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(word[i])) - '0';
+        if (d > 9) return parse_int(word, value);
+        v = 10 * v + static_cast<int>(d);
+    }
+    value = sign != 0 ? -v : v;
+    return true;
+}
+
+// The first word of a line.
+std::string_view first_word(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_space(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !is_space(text[end])) ++end;
+    return text.substr(i, end - i);
+}
+
+// Reads one person line into its place, allele 1 of marker j to a[j] and
+// allele 2 to b[j], the trait to `trait`; false when the line would fail a
+// check of its own (the count of values, an identifier, the trait, an allele
+// or its range).
+bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_view<int> a, ranged_view<int> b,
+                       double& trait) {
+    const char* c = text.data();
+    const char* const end = c + text.size();
+    const auto space = is_space;
+    const auto skip_space = [&] {
+        while (c != end && space(*c)) ++c;
+    };
+    // The next word, taken whole; empty at the end of the line.
+    const auto next_word = [&] {
+        skip_space();
+        const char* start = c;
+        while (c != end && !space(*c)) ++c;
+        return std::string_view(start, static_cast<std::size_t>(c - start));
+    };
+    for (int n = 0; n < 4; ++n) {
+        const std::string_view word = next_word();
+        int id = 0;
+        if (word.empty() || !word_int(word, id)) return false;
+    }
+    const std::string_view trait_word = next_word();
+    if (trait_word.empty() || !parse_real(trait_word, trait)) return false;
+    const int m = p.marker_count;
+    const int* allele_count = &p.allele_count[1];
+    int* first = &a[1];
+    int* second = &b[1];
+    for (int j = 0; j < m; ++j) {
+        for (int h = 0; h < 2; ++h) {
+            skip_space();
+            if (c == end) return false;
+            const char* start = c;
+            // A plain small number ends at a space or at the end of the line;
+            // any other word is read whole.
+            const bool negative = *c == '-';
+            c += negative;
+            int value = 0, digits = 0;
+            while (c != end && digits < 9 && static_cast<unsigned>(*c - '0') <= 9) {
+                value = 10 * value + (*c - '0');
+                ++c, ++digits;
+            }
+            if (digits == 0 || (c != end && !space(*c))) {
+                c = start;
+                if (!word_int(next_word(), value)) return false;
+            } else if (negative) {
+                value = -value;
+            }
+            if (value < -1 || value >= allele_count[j]) return false;
+            (h == 0 ? first : second)[j] = value;
+        }
+    }
+    skip_space();
+    return c == end;
+}
+
+// The families laid out from the lines' first words, then every line read
+// straight into its place in the store, side by side on up to `thread_count`
+// threads. When no check fails this is what read_persons_carefully makes;
+// false (the store to be made again) when one would.
+bool read_persons_quickly(const run_parameters& p, const person_lines& lines, family_store& s, int thread_count) {
+    if (lines.empty()) return false;
+    std::vector<int> first_person(1, 0);  // [f - 1]: the family's first line; [F]: the end
+    int previous = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        int id = 0;
+        if (!word_int(first_word(lines[k].second), id)) return false;
+        if (k > 0 && id != previous) first_person.push_back(static_cast<int>(k));
+        previous = id;
+    }
+    first_person.push_back(static_cast<int>(lines.size()));
+    const int f_count = static_cast<int>(first_person.size()) - 1;
+    const auto first_of = [&](int f) { return first_person[static_cast<std::size_t>(f) - 1]; };
+    s.family_count = f_count;
+    s.child_count = int_vector(1, f_count);
+    s.first_line = int_vector(1, f_count);
+    s.max_children = 0;
+    for (int f = 1; f <= f_count; ++f) {
+        const int person_lines = first_of(f + 1) - first_of(f);
+        if (person_lines < 3) return false;  // a family needs a father, a mother and a child
+        s.child_count[f] = person_lines - 2;
+        s.first_line[f] = lines[static_cast<std::size_t>(first_of(f))].first;
+        s.max_children = std::max(s.max_children, s.child_count[f]);
+    }
+    allocate_family_arrays(s, p.marker_count);
+
+    std::vector<char> passed(static_cast<std::size_t>(f_count) + 1, 1);
+    const double bytes = static_cast<double>(lines.back().second.end() - lines.front().second.begin());
+    work_team team(useful_threads(thread_count, bytes, 256 * 1024));
+    for_each_item(&team, 1, f_count, 16, [&](int f, int) {
+        bool good = true;
+        for (int k = 0; k < s.child_count[f] + 2 && good; ++k) {
+            const std::string_view text = lines[static_cast<std::size_t>(first_of(f) + k)].second;
+            double trait = 0;
+            if (k == 0) {
+                good = read_line_quickly(text, p, s.father_a[f], s.father_b[f], trait);
+            } else if (k == 1) {
+                good = read_line_quickly(text, p, s.mother_a[f], s.mother_b[f], trait);
+            } else {
+                good = read_line_quickly(text, p, s.child_a[f][k - 1], s.child_b[f][k - 1], trait) &&
+                       std::isfinite(trait) && std::fabs(trait) <= largest_trait;
+                s.trait[f][k - 1] = trait;
+            }
+        }
+        passed[static_cast<std::size_t>(f)] = good;
+    });
+    return std::find(passed.begin() + 1, passed.end(), 0) == passed.end();
+}
+
+}  // namespace
+
+void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(p.data_file, p, s); }
+
+void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s, int thread_count) {
+    std::string contents;
+    if (!read_whole_file(path, contents, p.data_file))
+        stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
+    parse_pedigree(p, contents, s, thread_count);
+}
+
+namespace {
+
+// The person lines, after the count of them is checked against person_count.
+person_lines list_person_lines(const run_parameters& p, std::string_view contents) {
+    const std::string& file = p.data_file;
+    text_cursor cursor{contents};
+    skip_lines(cursor, 1);
+    int last_line = 1;
+    person_lines lines;
+    for (; !at_end(cursor); skip_lines(cursor, 1)) {
+        const std::string_view text = current_line(cursor);
+        last_line = cursor.line;
+        if (is_blank(text)) continue;
+        if (static_cast<int>(lines.size()) == p.person_count)
+            input_error(file, cursor.line,
+                        "the file holds more than " + std::to_string(p.person_count) +
+                            " person lines, but person_count in parameters is " + std::to_string(p.person_count));
+        lines.emplace_back(cursor.line, text);
+    }
+    if (static_cast<int>(lines.size()) < p.person_count)
+        input_error(file, last_line,
+                    "the file holds " + std::to_string(lines.size()) +
+                        " person lines, but person_count in parameters is " + std::to_string(p.person_count));
+
+    return lines;
+}
+
+}  // namespace
+
+void parse_pedigree(const run_parameters& p, std::string_view contents, family_store& s, int thread_count) {
+    const person_lines lines = list_person_lines(p, contents);
+    // A file without a fault (nearly every one) is read side by side; a
+    // fault is then found, and named, by reading the lines in turn.
+    if (read_persons_quickly(p, lines, s, thread_count)) return;
+    s = family_store{};
+    read_persons_carefully(p, lines, s);
+}
+
+void parse_pedigree_in_turn(const run_parameters& p, std::string_view contents, family_store& s) {
+    read_persons_carefully(p, list_person_lines(p, contents), s);
 }
 
 void centre_traits(family_store& s) {

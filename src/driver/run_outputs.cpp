@@ -46,9 +46,10 @@ void open_run_outputs(const run_parameters& params, const run_paths& paths, run_
 
 std::vector<std::string> commit_run_outputs(const run_parameters& params, const run_paths& paths,
                                             run_outputs& out) {
-    out.report->finish();
-    if (out.merged) out.merged->finish();
-    if (out.table) out.table->finish();
+    std::vector<output_file*> files{&*out.report};
+    if (out.merged) files.push_back(&*out.merged);
+    if (out.table) files.push_back(&*out.table);
+    output_file::finish_all(files);
 
     // From here to the last rename a signal waits, and nothing but the
     // removals and the renames happens, so that even SIGKILL can find the
@@ -70,7 +71,7 @@ std::vector<std::string> commit_run_outputs(const run_parameters& params, const 
         out.table->place();
         written.push_back(paths.table);
     }
-    for (const std::string& path : written) sync_directory_of(path);
+    sync_directories_of(written);
     return written;
 }
 

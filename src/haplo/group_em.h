@@ -17,27 +17,49 @@ inline constexpr double keep_share = 1.0 / group_limit;  // share of the family'
 inline constexpr double em_tolerance = 0.001;          // on the change of the log-likelihood
 inline constexpr int em_iteration_limit = 200;
 
-// One family's groups as the EM holds them: the haplotypes they carry, each
-// once, and the groups with members as 1-based positions in that list. The
-// EM touches only these haplotypes; every other one would add exact zeros.
-struct em_family {
-    std::vector<int> haplotype;  // numbers 1..H, in order of first use
+// Every family's groups as the EM holds them, in one block. Family f
+// (1..F) carries the haplotypes haplotype[hap_first[f] .. hap_first[f + 1]),
+// numbers 1..H, each once, in order of first use, and has the groups
+// group[group_first[f] .. group_first[f + 1]), whose members are 1-based
+// positions in that list. The EM touches only these haplotypes; every other
+// one would add exact zeros.
+struct em_families {
+    std::vector<int> haplotype;
     std::vector<compatible_group> group;
+    std::vector<std::size_t> hap_first{0, 0}, group_first{0, 0};  // [1..F + 1]; [0] unused
+
+    int family_count() const { return static_cast<int>(hap_first.size()) - 2; }
+    std::size_t haplotypes_of(int f) const {
+        return hap_first[static_cast<std::size_t>(f) + 1] - hap_first[static_cast<std::size_t>(f)];
+    }
+    std::size_t groups_of(int f) const {
+        return group_first[static_cast<std::size_t>(f) + 1] - group_first[static_cast<std::size_t>(f)];
+    }
+    const compatible_group* groups(int f) const { return group.data() + group_first[static_cast<std::size_t>(f)]; }
+    const int* haplotypes(int f) const { return haplotype.data() + hap_first[static_cast<std::size_t>(f)]; }
 };
 
-// Builds em_family records, reusing its scratch tables across families.
-struct em_family_builder {
-    std::vector<int> local;  // [h]: position of haplotype h in the family in hand
-    std::vector<int> owner;  // [h]: the call that set local[h]
-    int calls = 0;
-    em_family build(const std::vector<compatible_group>& groups);
+// Builds em_families family by family from groups whose members are the
+// haplotype numbers 1..H.
+class em_families_builder {
+public:
+    explicit em_families_builder(int haplotype_count);
+    void add(const compatible_group& g);  // a group of the family in hand
+    void close_family();                  // the next group opens the next family
+    em_families& families() { return out_; }
+
+private:
+    int position(int h);
+    em_families out_;
+    std::vector<int> local_;  // [h]: position of haplotype h in the family in hand
+    std::vector<int> owner_;  // [h]: the family that set local_[h]
+    int family_ = 1;
 };
 
-// Every family's groups ([1..F]; [0] unused) as em_family records, the
-// families shared out among a team's threads when one is given.
-std::vector<em_family> make_em_families(const family_group_lists& groups, work_team* team = nullptr);
+// Every family's groups ([1..F]; [0] unused) as em_families.
+em_families make_em_families(const family_group_lists& groups);
 
-// Families a thread takes at a time in the EM and the keep rule.
+// Families a thread takes at a time in the EM.
 inline constexpr int em_block = 64;
 
 struct em_result {
@@ -57,11 +79,17 @@ struct em_result {
 // em_iteration_limit iterations with the warning on `console`. With a team,
 // the families' shares are formed side by side and added in family order, so
 // the frequencies are the same doubles.
-em_result group_em(double start_frequency, int haplotype_count, const std::vector<em_family>& families,
+// An iteration is shared out only when it is large enough to pay for the
+// threads' meeting at its end (small ones stay on the caller: a join's EM
+// over a few thousand groups takes tens of microseconds an iteration, and a
+// thread that the system suspends would hold the others up for longer).
+em_result group_em(double start_frequency, int haplotype_count, const em_families& families,
                    std::FILE* console = stdout, work_team* team = nullptr);
 
-// The weights of one family's groups under `frequency` (indexed 1..H).
-std::vector<double> family_group_weights(const em_family& family, ranged_view<const double> frequency);
+// The weights of family f's groups under `frequency` (indexed 1..H), into
+// `weight` (resized to the groups).
+void family_group_weights(const em_families& families, int f, ranged_view<const double> frequency,
+                          std::vector<double>& weight);
 
 // Which of a family's candidates survive, as 0-based candidate numbers in the
 // order kept. `weight` lists the candidates' weights in candidate order; the
@@ -71,6 +99,15 @@ std::vector<double> family_group_weights(const em_family& family, ranged_view<co
 // candidate order; when none does, the group_limit heaviest by index_reals,
 // heaviest first, over the weights listed with the outer index fastest.
 std::vector<int> keep_rule(const std::vector<double>& weight, int outer_count, int inner_count);
+
+// The same into `kept`, with the fallback's working vectors in `scratch`
+// (both reused from call to call).
+struct keep_scratch {
+    std::vector<double> listed;
+    std::vector<int> order;
+};
+void keep_rule(const std::vector<double>& weight, int outer_count, int inner_count, std::vector<int>& kept,
+               keep_scratch& scratch);
 
 // A segment's result: every family's kept groups ([1..F]; [0] unused) with
 // members as 1-based positions in `haplotype_code`, the distinct codes they

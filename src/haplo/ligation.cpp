@@ -1,5 +1,6 @@
 #include "haplo/ligation.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "haplo/segment_haplotypes.h"
@@ -54,8 +55,9 @@ void normalise(dvector& frequency, int count) {
 
 // Joins segment `next` onto the running state. On the last join `frequency`
 // receives the EM frequencies of the new running haplotypes. The numbering of
-// the joined haplotypes follows the families in order; each family's EM
-// record, its kept groups and the new rows are then made side by side.
+// the joined haplotypes follows the families in order. A join's work is a
+// few microseconds a family: only an EM large enough to pay for it, and the
+// copying of many long rows, are shared out on the team.
 void join_segment(join_state& state, const segment_result& next, const segment_span& span,
                   ranged_view<const int> allele_count, int marker_count, dvector* frequency, std::FILE* console,
                   work_team* team) {
@@ -75,39 +77,48 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
         run_error("allocation failure in haplotype reconstruction");
     const long long members = 4 * static_cast<long long>(candidate_total);
     joined_numbering numbering(r_count * s_count, members);
-    family_group_lists candidates(family_end);
+    // The candidates go straight into the EM's records, their members
+    // numbered as met: families in order, candidates in order, members in
+    // order.
+    em_families_builder builder(static_cast<int>(std::min<long long>(members, r_count * s_count)));
+    builder.families().group.reserve(candidate_total);
     for (std::size_t f = 1; f < family_end; ++f) {
         const auto joined = [&](int r, int s) { return numbering.number(r + (s - 1) * r_count); };
-        candidates[f].reserve(state.groups[f].size() * next.groups[f].size());
         for (const compatible_group& a : state.groups[f])
             for (const compatible_group& b : next.groups[f])
-                candidates[f].push_back({joined(a.father_1, b.father_1), joined(a.father_2, b.father_2),
-                                         joined(a.mother_1, b.mother_1), joined(a.mother_2, b.mother_2)});
+                builder.add({joined(a.father_1, b.father_1), joined(a.father_2, b.father_2),
+                             joined(a.mother_1, b.mother_1), joined(a.mother_2, b.mother_2)});
+        builder.close_family();
     }
-    std::vector<em_family> families = make_em_families(candidates, team);
-    candidates.clear();
+    em_families families = std::move(builder.families());
     const int used = static_cast<int>(numbering.joined.size());
     const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families, console, team);
 
     family_group_lists kept_groups(family_end);
-    for_each_item(team, 1, family_count, em_block, [&](int f, int) {
-        const em_family& family = families[static_cast<std::size_t>(f)];
-        const std::vector<int> kept =
-            keep_rule(family_group_weights(family, em.frequency), static_cast<int>(state.groups[static_cast<std::size_t>(f)].size()),
-                      static_cast<int>(next.groups[static_cast<std::size_t>(f)].size()));
-        const auto compact = [&](int local) { return family.haplotype[static_cast<std::size_t>(local) - 1]; };
+    std::vector<double> weight;
+    std::vector<int> kept;
+    keep_scratch scratch;
+    for (int f = 1; f <= family_count; ++f) {
+        family_group_weights(families, f, em.frequency, weight);
+        keep_rule(weight, static_cast<int>(state.groups[static_cast<std::size_t>(f)].size()),
+                  static_cast<int>(next.groups[static_cast<std::size_t>(f)].size()), kept, scratch);
+        const int* haplotype = families.haplotypes(f);
+        const compatible_group* group = families.groups(f);
+        const auto compact = [&](int local) { return haplotype[local - 1]; };
+        auto& out = kept_groups[static_cast<std::size_t>(f)];
+        out.reserve(kept.size());
         for (const int c : kept) {
-            const compatible_group& g = family.group[static_cast<std::size_t>(c)];
-            kept_groups[static_cast<std::size_t>(f)].push_back(
-                {compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
+            const compatible_group& g = group[c];
+            out.push_back({compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
         }
-    });
-    families.clear();
+    }
+    families = {};
 
     const std::vector<int> in_use = renumber_by_first_use(kept_groups);
     const int new_count = static_cast<int>(in_use.size());
     int_matrix rows(1, new_count, 1, marker_count);
-    for_each_item(team, 1, new_count, em_block, [&](int i, int) {
+    work_team* copying = team_for(team, static_cast<double>(new_count) * marker_count, 1e6);
+    for_each_item(copying, 1, new_count, em_block, [&](int i, int) {
         const long long x = numbering.joined[static_cast<std::size_t>(in_use[static_cast<std::size_t>(i) - 1]) - 1];
         const long long s = (x - 1) / r_count + 1;
         const int r = static_cast<int>(x - (s - 1) * r_count);
@@ -140,7 +151,7 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
     final_haplotypes out;
     if (segment_count == 1) {
         out.frequency =
-            group_em(1.0 / state.count, state.count, make_em_families(state.groups, team), console, team).frequency;
+            group_em(1.0 / state.count, state.count, make_em_families(state.groups), console, team).frequency;
     } else {
         for (int j = 1; j <= segment_count - 1; ++j) {
             show_progress(progress, "reconstruction: join", j, segment_count - 1);

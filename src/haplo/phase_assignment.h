@@ -3,6 +3,7 @@
 #include "driver/family_store.h"
 #include "haplo/compatible_group.h"
 #include "numeric/index_arrays.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -13,7 +14,8 @@ namespace hapshare {
 // mother_a), (father_a, mother_b), (father_b, mother_a), (father_b, mother_b)
 // that fits the child's current two allele arrays with at most t mismatches,
 // t rising from 0, is copied into child_a (paternal) and child_b (maternal).
+// A team, when given, shares out the families.
 void assign_phases(const int_matrix& rows, ranged_view<const double> frequency, const family_group_lists& groups,
-                   family_store& store, int marker_count);
+                   family_store& store, int marker_count, work_team* team = nullptr);
 
 }  // namespace hapshare

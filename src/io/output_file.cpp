@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "io/file_checks.h"
 #include "io/signal_cleanup.h"
@@ -219,11 +223,43 @@ output_file::~output_file() {
     if (!staged_path_.empty()) std::remove(staged_path_.c_str());
 }
 
-void output_file::finish() {
+int output_file::flush_error() {
     errno = 0;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0 || write_error_ != 0;
-    if (failed) cannot_write(shown_, write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO);
-    if (durable_ && fsync(descriptor_) != 0) cannot_write(shown_, errno);
+    return !failed ? 0 : write_error_ != 0 ? write_error_ : errno != 0 ? errno : EIO;
+}
+
+int output_file::sync_error() { return durable_ && fsync(descriptor_) != 0 ? errno : 0; }
+
+void output_file::finish() { finish_all({this}); }
+
+void output_file::finish_all(const std::vector<output_file*>& files) {
+    const std::size_t n = files.size();
+    std::vector<int> flushed(n), synced(n);
+    for (std::size_t i = 0; i < n; ++i) flushed[i] = files[i]->flush_error();
+    // Each fsync waits for the disk; side by side they share the wait. The
+    // first file, and any for which no thread can be had, on the caller.
+    std::vector<std::thread> helpers;
+    std::vector<char> on_caller(n, 1);
+    for (std::size_t i = 1; i < n; ++i) {
+        if (flushed[i] != 0 || !files[i]->durable_) continue;
+        try {
+            helpers.emplace_back([&files, &synced, i] { synced[i] = files[i]->sync_error(); });
+            on_caller[i] = 0;
+        } catch (const std::system_error&) {
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (flushed[i] == 0 && on_caller[i]) synced[i] = files[i]->sync_error();
+    for (std::thread& helper : helpers) helper.join();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (flushed[i] != 0) cannot_write(files[i]->shown_, flushed[i]);
+        if (synced[i] != 0) cannot_write(files[i]->shown_, synced[i]);
+        files[i]->close_named();
+    }
+}
+
+void output_file::close_named() {
     if (!temporary_path_.empty()) {
         // The named file is complete; close it now, where NFS reports late
         // write errors.
@@ -297,6 +333,16 @@ void output_file::publish() {
     if (durable_) sync_directory_of(path_);
 }
 
+void sync_directories_of(const std::vector<std::string>& paths) {
+    std::vector<std::string> done;
+    for (const std::string& path : paths) {
+        const std::string directory = directory_of(path);
+        if (std::find(done.begin(), done.end(), directory) != done.end()) continue;
+        done.push_back(directory);
+        sync_directory_of(path);
+    }
+}
+
 void sync_directory_of(const std::string& path) {
     const int descriptor = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return;
@@ -352,7 +398,9 @@ std::FILE* output_group::add(const std::string& name) {
 }
 
 void output_group::commit() {
-    for (const auto& out : outputs_) out->finish();
+    std::vector<output_file*> files;
+    for (const auto& out : outputs_) files.push_back(out.get());
+    output_file::finish_all(files);
     // Every file gets its name first, then they all take their places, with
     // nothing between the renames.
     {
@@ -361,8 +409,7 @@ void output_group::commit() {
         for (const auto& out : outputs_) out->place();
         committed_ = true;
     }
-    if (durable_)
-        for (const std::string& path : paths_) sync_directory_of(path);
+    if (durable_) sync_directories_of(paths_);
 }
 
 void write_files_in_directory(const std::string& directory, const std::vector<file_text>& files) {

@@ -47,6 +47,11 @@ public:
     // together: finish every one (where a full disk shows), then publish them.
     void finish();
     void publish();
+    // finish for several files at once: what finishing them one after the
+    // other does, and the same failure (the first file's in order), but
+    // their flushes to the disk run side by side, where a journalling file
+    // system commits them together.
+    static void finish_all(const std::vector<output_file*>& files);
     // publish's steps, for a run that puts several files in place together
     // (under signals_held): stage every one (the finished file gets a name
     // beside the target), then place them (each renamed over its target,
@@ -61,6 +66,9 @@ private:
     std::string staged_path_;     // the unnamed file's name once staged
     static ssize_t write_through(void* cookie, const char* data, std::size_t size);
     void close_stream();
+    int flush_error();         // errno of a failed write or flush, else 0
+    int sync_error();          // errno of a failed fsync (a durable file), else 0
+    void close_named();        // the named temporary file's close, once complete
 
     std::FILE* file_ = nullptr;   // writes to descriptor_ through write_through
     int descriptor_ = -1;         // open until published: an unnamed file lives as long as it is open
@@ -86,6 +94,8 @@ void write_files_together(const std::vector<file_text>& files);
 
 // Makes the names in `path`'s directory durable (fsync of the directory).
 void sync_directory_of(const std::string& path);
+// The same for every directory that holds one of `paths`, each synced once.
+void sync_directories_of(const std::vector<std::string>& paths);
 
 // Files written one after another and put in place together: each added
 // file is checked and opened at once (its text may then be written and

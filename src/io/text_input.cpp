@@ -87,6 +87,12 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' |
 
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
+    split_words(line, words);
+    return words;
+}
+
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_space(line[i])) ++i;
@@ -94,7 +100,6 @@ std::vector<std::string_view> split_words(std::string_view line) {
         while (i < line.size() && !is_space(line[i])) ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
-    return words;
 }
 
 std::vector<std::string_view> split_tab_fields(std::string_view line) {

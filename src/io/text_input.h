@@ -31,6 +31,8 @@ bool at_end(const text_cursor& cursor);
 
 // The white-space separated words of a line.
 std::vector<std::string_view> split_words(std::string_view line);
+// The same into `words` (its memory reused from line to line).
+void split_words(std::string_view line, std::vector<std::string_view>& words);
 // The tab-separated fields of a line, empty ones kept: "a\t\tb" has three.
 std::vector<std::string_view> split_tab_fields(std::string_view line);
 bool is_blank(std::string_view line);

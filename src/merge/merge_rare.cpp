@@ -10,10 +10,11 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
     const int m = params.marker_count;
     merge_table table =
         parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
-    // A rare haplotype's distances take a few nanoseconds a haplotype and
-    // marker; small tables stay on the calling thread.
-    const double distances = static_cast<double>(table.haplotype_count) * table.haplotype_count * m;
-    work_team team(useful_threads(thread_count, distances, 5e5));
+    // The distances of the rare haplotypes to the common ones (at most a
+    // quarter of all pairs) take a fraction of a nanosecond a marker; small
+    // tables stay on the calling thread.
+    const double distances = static_cast<double>(table.haplotype_count) * table.haplotype_count * m / 4;
+    work_team team(useful_threads(thread_count, distances, 5e6));
     merge_choice choice = choose_merges(table, m, params.rare_cutoff, &team);
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
@@ -22,7 +23,7 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
     // The same choice of parents and children as after the reconstruction,
     // now with the merged table and its frequencies.
     assign_phases(table.rows, ranged_view<const double>(table.frequency.data(), 1, table.haplotype_count),
-                  table.groups, store, m);
+                  table.groups, store, m, &team);
     return out;
 }
 

@@ -41,9 +41,13 @@ merge_table parse_haplotype_report(const std::string& file, std::string_view tex
 // rare_merge.cpp. Takes the rare haplotypes from the rarest up and merges
 // each into its absorbing common haplotype, whose frequency grows by the rare
 // one's. Ends the run with the cut-off message when every haplotype is rare.
-// A team, when given, finds the distances of several rare haplotypes side by
-// side; the merges are the same.
+// A team, when given, finds the nearest common haplotypes of the rare ones
+// side by side; the merges are the same.
 merge_choice choose_merges(merge_table& table, int marker_count, double rare_cutoff, work_team* team = nullptr);
+// The same choice made the straightforward way, against which choose_merges
+// is tested: for each rare haplotype in turn, its distance to every
+// haplotype, their order by the index sort, and the walk along that order.
+merge_choice choose_merges_in_turn(merge_table& table, int marker_count, double rare_cutoff);
 
 // group_rewrite.cpp. Replaces every group member m by merge_map[m].
 void map_group_members(family_group_lists& groups, ranged_view<const int> merge_map);

@@ -1,5 +1,6 @@
 // Choosing which rare haplotypes merge, and into which common ones.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,52 +52,168 @@ int absorbing_haplotype(int r, const int_vector& distance, const int_vector& ord
     return best;
 }
 
+// absorbing_haplotype for r from its distances to every haplotype and their
+// order, found here.
+int absorbing_haplotype_by_order(const merge_table& t, int marker_count, int r, double rare_cutoff,
+                                 int_vector& distance, int_vector& order) {
+    const int h_count = t.haplotype_count;
+    for (int k = 1; k <= h_count; ++k) distance[k] = int_vector_distance(t.rows[k], t.rows[r], marker_count);
+    index_ints(distance, order, h_count);
+    return absorbing_haplotype(r, distance, order, t.frequency, h_count, rare_cutoff);
+}
+
+// The rare haplotypes rarest first (frequency_order[1..rare_count]), and the
+// merge map with every haplotype its own.
+struct rare_list {
+    int_vector frequency_order;
+    int rare_count = 0;
+};
+
+rare_list start_choice(const merge_table& t, double rare_cutoff, merge_choice& choice) {
+    const int h_count = t.haplotype_count;
+    rare_list rare;
+    rare.frequency_order = int_vector(1, h_count);
+    index_reals(t.frequency, rare.frequency_order, h_count);
+    choice.merge_map = int_vector(1, h_count);
+    for (int h = 1; h <= h_count; ++h) choice.merge_map[h] = h;
+    while (rare.rare_count < h_count && t.frequency[rare.frequency_order[rare.rare_count + 1]] < rare_cutoff)
+        ++rare.rare_count;
+    if (rare.rare_count == h_count) stop_all_rare(rare_cutoff);
+    choice.merged = int_vector(1, rare.rare_count);
+    return rare;
+}
+
+void record_merge(merge_table& t, merge_choice& choice, int r, int best) {
+    choice.merged[++choice.merged_count] = r;
+    choice.merge_map[r] = best;
+    t.frequency[best] += t.frequency[r];
+}
+
+// The haplotypes' rows for the distances: one byte an allele when every
+// allele lies in 0..255 (always so in a report of markers with at most 256
+// alleles), whose absolute differences the processor sums 16 at a time.
+struct packed_rows {
+    bool packed = false;
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> bytes;  // row h at (h - 1) * stride
+    const std::uint8_t* row(int h) const { return bytes.data() + static_cast<std::size_t>(h - 1) * stride; }
+};
+
+packed_rows pack_rows(const merge_table& t, int marker_count) {
+    packed_rows out;
+    for (int h = 1; h <= t.haplotype_count; ++h)
+        for (int j = 1; j <= marker_count; ++j)
+            if (t.rows[h][j] < 0 || t.rows[h][j] > 255) return out;
+    out.packed = true;
+    out.stride = static_cast<std::size_t>(marker_count);
+    out.bytes.resize(out.stride * static_cast<std::size_t>(t.haplotype_count));
+    for (int h = 1; h <= t.haplotype_count; ++h)
+        for (int j = 1; j <= marker_count; ++j)
+            out.bytes[static_cast<std::size_t>(h - 1) * out.stride + static_cast<std::size_t>(j - 1)] =
+                static_cast<std::uint8_t>(t.rows[h][j]);
+    return out;
+}
+
+// The distance of two rows when it is at most `bound`; some number above
+// `bound` otherwise (the sum is given up once past it).
+int bounded_distance(const std::uint8_t* a, const std::uint8_t* b, int n, int bound) {
+    int total = 0;
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk) {
+        const int end = std::min(n, start + chunk);
+        unsigned part = 0;
+        for (int i = start; i < end; ++i) part += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        total += static_cast<int>(part);
+        if (total > bound) return total;
+    }
+    return total;
+}
+
+int bounded_distance(ranged_view<const int> a, ranged_view<const int> b, int n, int bound) {
+    int total = 0;
+    constexpr int chunk = 64;
+    for (int start = 1; start <= n; start += chunk) {
+        const int end = std::min(n, start + chunk - 1);
+        for (int i = start; i <= end; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        if (total > bound) return total;
+    }
+    return total;
+}
+
 }  // namespace
 
 merge_choice choose_merges(merge_table& t, int marker_count, double rare_cutoff, work_team* team) {
-    const int h_count = t.haplotype_count;
-    int_vector frequency_order(1, h_count);
-    index_reals(t.frequency, frequency_order, h_count);
-
     merge_choice choice;
-    choice.merge_map = int_vector(1, h_count);
-    for (int h = 1; h <= h_count; ++h) choice.merge_map[h] = h;
+    const rare_list rare = start_choice(t, rare_cutoff, choice);
+    const int h_count = t.haplotype_count;
 
-    int rare_count = 0;
-    while (rare_count < h_count && t.frequency[frequency_order[rare_count + 1]] < rare_cutoff) ++rare_count;
-    if (rare_count == h_count) stop_all_rare(rare_cutoff);
-
-    choice.merged = int_vector(1, rare_count);
-    // A rare haplotype's distances and their order depend on the rows alone,
-    // so those of a batch of rare haplotypes are found side by side; the
-    // merges, which change the frequencies the next choice reads, then follow
-    // one after the other, rarest first, as ever.
-    const int threads = team != nullptr ? team->size() : 1;
-    const long long budget = (8LL << 20) / (8LL * std::max(1, h_count));  // batches within 8 MiB
-    const int batch = threads == 1 ? 1 : static_cast<int>(std::clamp<long long>(budget, threads, 16LL * threads));
-    std::vector<int_vector> distance, distance_order;
-    for (int b = 0; b < std::min(batch, std::max(1, rare_count)); ++b) {
-        distance.emplace_back(1, h_count);
-        distance_order.emplace_back(1, h_count);
-    }
-    for (int first = 1; first <= rare_count; first += batch) {
-        const int count = std::min(batch, rare_count - first + 1);
-        for_each_item(team, 0, count - 1, 1, [&](int b, int) {
-            const int r = frequency_order[first + b];
-            int_vector& d = distance[static_cast<std::size_t>(b)];
-            for (int k = 1; k <= h_count; ++k) d[k] = int_vector_distance(t.rows[k], t.rows[r], marker_count);
-            index_ints(d, distance_order[static_cast<std::size_t>(b)], h_count);
-        });
-        for (int b = 0; b < count; ++b) {
-            const int r = frequency_order[first + b];
-            const int best = absorbing_haplotype(r, distance[static_cast<std::size_t>(b)],
-                                                 distance_order[static_cast<std::size_t>(b)], t.frequency, h_count,
-                                                 rare_cutoff);
-            if (best == 0) continue;  // stays in the table with its own frequency
-            choice.merged[++choice.merged_count] = r;
-            choice.merge_map[r] = best;
-            t.frequency[best] += t.frequency[r];
+    // Which haplotype absorbs r depends on the frequencies only among the
+    // common haplotypes nearest to r: the first common one in the distance
+    // order lies at the smallest distance d of any common one (when d is
+    // within the limit), and the walk then takes the most frequent of those
+    // at d, the first in the order among equally frequent ones. The common
+    // haplotypes stay common (their frequencies only grow) and the rare ones
+    // keep theirs, so these nearest common ones are found for every rare
+    // haplotype at once, side by side; the merges then follow one after the
+    // other, rarest first, as ever. Only a tie of the largest frequency
+    // among them needs the distance order itself.
+    std::vector<int> common;
+    for (int h = 1; h <= h_count; ++h)
+        if (t.frequency[h] >= rare_cutoff) common.push_back(h);
+    const packed_rows rows = pack_rows(t, marker_count);
+    std::vector<std::vector<int>> nearest(static_cast<std::size_t>(rare.rare_count) + 1);
+    for_each_item(team, 1, rare.rare_count, 8, [&](int i, int) {
+        const int r = rare.frequency_order[i];
+        std::vector<int>& found = nearest[static_cast<std::size_t>(i)];
+        int best = merge_distance_limit;
+        for (const int k : common) {
+            if (k == r) continue;
+            const int d = rows.packed ? bounded_distance(rows.row(k), rows.row(r), marker_count, best)
+                                      : bounded_distance(t.rows[k], t.rows[r], marker_count, best);
+            if (d < best) found.clear();
+            if (d <= best) {
+                best = d;
+                found.push_back(k);
+            }
         }
+    });
+
+    int_vector distance, order;  // for a tie
+    for (int i = 1; i <= rare.rare_count; ++i) {
+        const int r = rare.frequency_order[i];
+        const std::vector<int>& found = nearest[static_cast<std::size_t>(i)];
+        if (found.empty()) continue;  // stays in the table with its own frequency
+        int best = found.front();
+        int ties = 1;
+        for (std::size_t n = 1; n < found.size(); ++n) {
+            const int k = found[n];
+            if (t.frequency[k] > t.frequency[best]) {
+                best = k;
+                ties = 1;
+            } else if (t.frequency[k] == t.frequency[best]) {
+                ++ties;
+            }
+        }
+        if (ties > 1) {
+            if (distance.hi() != h_count) {
+                distance = int_vector(1, h_count);
+                order = int_vector(1, h_count);
+            }
+            best = absorbing_haplotype_by_order(t, marker_count, r, rare_cutoff, distance, order);
+        }
+        record_merge(t, choice, r, best);
+    }
+    return choice;
+}
+
+merge_choice choose_merges_in_turn(merge_table& t, int marker_count, double rare_cutoff) {
+    merge_choice choice;
+    const rare_list rare = start_choice(t, rare_cutoff, choice);
+    int_vector distance(1, t.haplotype_count), order(1, t.haplotype_count);
+    for (int i = 1; i <= rare.rare_count; ++i) {
+        const int r = rare.frequency_order[i];
+        const int best = absorbing_haplotype_by_order(t, marker_count, r, rare_cutoff, distance, order);
+        if (best != 0) record_merge(t, choice, r, best);
     }
     return choice;
 }

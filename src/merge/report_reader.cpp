@@ -21,32 +21,43 @@ namespace {
 
 std::string text_of(long long value) { return std::to_string(value); }
 
+// Messages name what was expected; `what` makes that text (a callable
+// returning it), only when a check fails.
 struct report_reader {
     const std::string& file;
     text_cursor cursor;
+    std::vector<std::string_view> found;  // the words of the line in hand
 
     [[noreturn]] void fail(const std::string& what) const { input_error(file, cursor.line, what); }
 
-    std::vector<std::string_view> words(const std::string& what) const {
-        if (at_end(cursor)) fail("expected " + what + ", found the end of the file");
-        std::vector<std::string_view> found = split_words(current_line(cursor));
-        if (found.empty()) fail("expected " + what + ", found an empty line");
+    template <class What>
+    const std::vector<std::string_view>& words(const What& what) {
+        if (at_end(cursor)) fail("expected " + what() + ", found the end of the file");
+        split_words(current_line(cursor), found);
+        if (found.empty()) fail("expected " + what() + ", found an empty line");
         return found;
     }
 
     // The line must hold exactly `count` values.
-    std::vector<std::string_view> fields(std::size_t count, const std::string& what) const {
-        std::vector<std::string_view> found = words(what);
-        if (found.size() != count) fail("expected " + what + ", found " + text_of(found.size()) + " values");
+    template <class What>
+    const std::vector<std::string_view>& fields(std::size_t count, const What& what) {
+        words(what);
+        if (found.size() != count) fail("expected " + what() + ", found " + text_of(found.size()) + " values");
         return found;
     }
 
-    int integer(std::string_view word, const std::string& what) const {
+    template <class What>
+    int integer(std::string_view word, const What& what) const {
         int value = 0;
-        if (!parse_int(word, value)) fail("expected " + what + " (an integer), found " + quoted(word));
+        if (!parse_int(word, value)) fail("expected " + what() + " (an integer), found " + quoted(word));
         return value;
     }
 };
+
+// `text` as a message's description.
+auto said(const std::string& text) {
+    return [&text] { return text; };
+}
 
 // Lines from the cursor's line to the end of the text (a last line without
 // its newline included).
@@ -58,31 +69,33 @@ long long lines_left(const text_cursor& cursor) {
     return lines;
 }
 
-void read_haplotype_line(const report_reader& in, merge_table& t, int h, int marker_count,
+void read_haplotype_line(report_reader& in, merge_table& t, int h, int marker_count,
                          ranged_view<const int> allele_count) {
-    const std::string name = "haplotype " + text_of(h);
-    const std::vector<std::string_view> w =
-        in.fields(static_cast<std::size_t>(marker_count) + 2,
-                  name + " as its number, " + text_of(marker_count) + " alleles (marker_count is " +
-                      text_of(marker_count) + ") and its frequency");
-    const int number = in.integer(w[0], "the number of " + name);
+    const auto name = [h] { return "haplotype " + text_of(h); };
+    const std::vector<std::string_view>& w =
+        in.fields(static_cast<std::size_t>(marker_count) + 2, [&] {
+            return name() + " as its number, " + text_of(marker_count) + " alleles (marker_count is " +
+                   text_of(marker_count) + ") and its frequency";
+        });
+    const int number = in.integer(w[0], [&] { return "the number of " + name(); });
     if (number != h) in.fail("expected haplotype number " + text_of(h) + ", found " + text_of(number));
     const ranged_view<int> row = t.rows[h];
     for (int j = 1; j <= marker_count; ++j) {
-        const int allele = in.integer(w[static_cast<std::size_t>(j)], "the allele of " + name + " at marker " + text_of(j));
+        const int allele = in.integer(w[static_cast<std::size_t>(j)],
+                                      [&] { return "the allele of " + name() + " at marker " + text_of(j); });
         if (allele < 0 || allele >= allele_count[j])
-            in.fail("allele " + text_of(allele) + " of " + name + " at marker " + text_of(j) + " lies outside 0.." +
+            in.fail("allele " + text_of(allele) + " of " + name() + " at marker " + text_of(j) + " lies outside 0.." +
                     text_of(allele_count[j] - 1) + " (the marker has " + text_of(allele_count[j]) + " alleles)");
         row[j] = allele;
     }
     const std::string_view word = w.back();
     double frequency = 0;
     if (!parse_real(word, frequency))
-        in.fail("expected the frequency of " + name + " (a number), found " + quoted(word));
+        in.fail("expected the frequency of " + name() + " (a number), found " + quoted(word));
     // Merging only ever adds to a common haplotype's frequency, which keeps
     // the set of common haplotypes fixed; a negative value would break that.
     if (!std::isfinite(frequency) || frequency < 0)
-        in.fail("the frequency of " + name + " must be a finite number of at least 0, found " + quoted(word));
+        in.fail("the frequency of " + name() + " must be a finite number of at least 0, found " + quoted(word));
     t.frequency[h] = frequency;
 }
 
@@ -92,7 +105,8 @@ int_vector read_table_and_counts(report_reader& in, merge_table& t, int family_c
                                  ranged_view<const int> allele_count) {
     skip_lines(in.cursor, 1);
     const int count_line = in.cursor.line;
-    const int h_count = in.integer(in.words("the number of haplotypes")[0], "the number of haplotypes");
+    const std::string what = "the number of haplotypes";
+    const int h_count = in.integer(in.words(said(what))[0], said(what));
     if (h_count < 1) in.fail("the number of haplotypes must be at least 1, found " + text_of(h_count));
     skip_lines(in.cursor, 2);  // the rest of the count's line and the header line
     const long long available = lines_left(in.cursor);
@@ -113,10 +127,11 @@ int_vector read_table_and_counts(report_reader& in, merge_table& t, int family_c
     int_vector group_count(1, family_count);
     for (int f = 1; f <= family_count; ++f) {
         const std::string name = "family " + text_of(f);
-        const std::vector<std::string_view> w = in.fields(2, "the line of " + name + " (its number and group count)");
-        const int number = in.integer(w[0], "the number of " + name);
+        const std::vector<std::string_view>& w =
+            in.fields(2, [&] { return "the line of " + name + " (its number and group count)"; });
+        const int number = in.integer(w[0], [&] { return "the number of " + name; });
         if (number != f) in.fail("expected family " + text_of(f) + ", found family " + text_of(number));
-        const int groups = in.integer(w[1], "the group count of " + name);
+        const int groups = in.integer(w[1], [&] { return "the group count of " + name; });
         if (groups < 1) in.fail(name + " must have at least one group, found " + text_of(groups));
         const int family_line = in.cursor.line;
         for (int k = 1; k <= groups; ++k) {
@@ -147,14 +162,14 @@ void read_groups(report_reader& in, merge_table& t, const int_vector& group_coun
         list.reserve(static_cast<std::size_t>(group_count[f]));
         for (int k = 1; k <= group_count[f]; ++k) {
             if (k > 1) skip_lines(in.cursor, 1);
-            const std::string name = "group " + text_of(k) + " of family " + text_of(f);
-            const std::vector<std::string_view> w = in.fields(4, name + " (four haplotype numbers)");
+            const auto name = [&] { return "group " + text_of(k) + " of family " + text_of(f); };
+            const std::vector<std::string_view>& w = in.fields(4, [&] { return name() + " (four haplotype numbers)"; });
             int member[4];
             for (int i = 0; i < 4; ++i) {
-                const std::string which = "member " + text_of(i + 1) + " of " + name;
+                const auto which = [&] { return "member " + text_of(i + 1) + " of " + name(); };
                 member[i] = in.integer(w[static_cast<std::size_t>(i)], which);
                 if (member[i] < 1 || member[i] > h_count)
-                    in.fail(which + " is haplotype " + text_of(member[i]) + ", outside the report's haplotypes 1.." +
+                    in.fail(which() + " is haplotype " + text_of(member[i]) + ", outside the report's haplotypes 1.." +
                             text_of(h_count));
             }
             list.push_back({member[0], member[1], member[2], member[3]});
@@ -167,9 +182,9 @@ void read_groups(report_reader& in, merge_table& t, const int_vector& group_coun
 merge_table parse_haplotype_report(const std::string& file, std::string_view text, int family_count,
                                    int marker_count, ranged_view<const int> allele_count) {
     merge_table table;
-    report_reader first{file, text_cursor{text}};
+    report_reader first{file, text_cursor{text}, {}};
     const int_vector group_count = read_table_and_counts(first, table, family_count, marker_count, allele_count);
-    report_reader second{file, text_cursor{text}};
+    report_reader second{file, text_cursor{text}, {}};
     read_groups(second, table, group_count, family_count);
     return table;
 }

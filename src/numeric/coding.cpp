@@ -59,6 +59,10 @@ int mendelian_consistent(int a, int b, int p, int q, int s, int t) {
 }
 
 int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int n, int limit) {
+    return genotype_distance_capped(h1, h2, g1, g2, n, limit) <= limit ? 1 : 0;
+}
+
+int genotype_distance_capped(int_row h1, int_row h2, int_row g1, int_row g2, int n, int cap) {
     int total = 0;
     for (int j = 1; j <= n; ++j) {
         const int a = h1[j], b = h2[j], s = g1[j], t = g2[j];
@@ -75,9 +79,9 @@ int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int
                 (t == -1 && s != a && s != b))
                 total += 1;
         }
-        if (total > limit) return 0;
+        if (total > cap) return total;
     }
-    return 1;
+    return total;
 }
 
 int int_vector_distance(int_row a, int_row b, int n) {

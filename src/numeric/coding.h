@@ -33,6 +33,9 @@ int mendelian_consistent(int a, int b, int p, int q, int s, int t);
 // 1 when the summed allele mismatches of the pair (h1, h2) against the
 // genotype (g1, g2) over markers 1..n never exceed `limit`.
 int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int n, int limit);
+// Those summed mismatches when they are at most `cap`; some number above
+// `cap` otherwise (the sum stops once past it).
+int genotype_distance_capped(int_row h1, int_row h2, int_row g1, int_row g2, int n, int cap);
 // Sum over i in 1..n of |a[i] - b[i]|.
 int int_vector_distance(int_row a, int_row b, int n);
 

@@ -32,6 +32,15 @@ int resolve_thread_count(int requested);
 // thread, which starts nothing; the results are the same either way.
 int useful_threads(int requested, double work, double units_per_thread);
 
+class work_team;
+
+// `team` when a job of `work` units reaches `units_per_job` (about a
+// millisecond of work, enough to pay for the threads' meeting at its end),
+// else null, and the job runs on the caller. Jobs far shorter than that lose
+// more than they gain, most of all on a busy machine, where a thread the
+// system suspends holds the others up until it runs again.
+inline work_team* team_for(work_team* team, double work, double units_per_job);
+
 class work_team {
 public:
     // thread_count >= 1 threads in all, the caller included; a team of one
@@ -95,6 +104,10 @@ private:
     std::atomic<int> failed_index_{0};  // lowest failing index so far; count_ when none
     std::exception_ptr failure_;        // its exception (under mutex_)
 };
+
+inline work_team* team_for(work_team* team, double work, double units_per_job) {
+    return team != nullptr && team->size() > 1 && work >= units_per_job ? team : nullptr;
+}
 
 // One thread's scratch space, kept on cache lines of its own so that threads
 // growing or clearing theirs do not slow each other down.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
+#include "numeric/run_stop.h"
 #include "test_support.h"
 
 namespace hapshare {
@@ -124,6 +127,113 @@ TEST(ReadPedigree, FamiliesAreRunsOfEqualIdentifiers) {
     EXPECT_EQ(s.trait[1][1], 0.75);
     EXPECT_EQ(s.trait[2][1], -4.75);
     EXPECT_EQ(s.trait[1][1] + s.trait[1][2] + s.trait[2][1] + s.trait[3][1], 0.0);
+}
+
+// The outcome of reading a pedigree text: the stop's text, or the store.
+struct pedigree_outcome {
+    std::string stop;
+    family_store store;
+};
+
+template <class Read>
+pedigree_outcome read_outcome(Read read) {
+    pedigree_outcome out;
+    try {
+        read(out.store);
+    } catch (const run_stop& stop) {
+        out.stop = stop.text + " (status " + std::to_string(stop.status) + ")";
+    }
+    return out;
+}
+
+void expect_same_store(const family_store& a, const family_store& b, int m, int trial) {
+    ASSERT_EQ(a.family_count, b.family_count) << trial;
+    ASSERT_EQ(a.max_children, b.max_children) << trial;
+    for (int f = 1; f <= a.family_count; ++f) {
+        ASSERT_EQ(a.child_count[f], b.child_count[f]) << trial;
+        EXPECT_EQ(a.first_line[f], b.first_line[f]) << trial;
+        for (int j = 1; j <= m; ++j) {
+            EXPECT_EQ(a.father_a[f][j], b.father_a[f][j]) << trial;
+            EXPECT_EQ(a.father_b[f][j], b.father_b[f][j]) << trial;
+            EXPECT_EQ(a.mother_a[f][j], b.mother_a[f][j]) << trial;
+            EXPECT_EQ(a.mother_b[f][j], b.mother_b[f][j]) << trial;
+        }
+        for (int c = 1; c <= a.child_count[f]; ++c) {
+            EXPECT_EQ(a.trait[f][c], b.trait[f][c]) << trial;
+            for (int j = 1; j <= m; ++j) {
+                EXPECT_EQ(a.child_a[f][c][j], b.child_a[f][c][j]) << trial;
+                EXPECT_EQ(a.child_b[f][c][j], b.child_b[f][c][j]) << trial;
+            }
+        }
+    }
+}
+
+// Generated pedigree files, most of them with a fault or an odd spelling in
+// a random place: the reading side by side gives the straightforward
+// reading's store, or stops with its very message, on any thread count.
+TEST(ReadPedigree, SideBySideReadingIsTheReadingInTurn) {
+    std::mt19937 rng(20250112);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // Spellings of a value that parse the same, and words that break a line.
+    const std::vector<std::string> odd_numbers = {"+1", "01", "-0", "+-1", "0000000001", "1"};
+    const std::vector<std::string> faults = {"x",   "1.5", "--1", "99", "-2",   "2147483648", "nan", "inf", "1e400",
+                                             "-",   "+",   "1x",  "",   "3 4", "-1e300", "1e200", "0x1", "\x01"};
+    int stops = 0, clean = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int m = 1 + pick(5);
+        run_parameters p;
+        p.data_file = "ped.txt";
+        p.marker_count = m;
+        p.allele_count = int_vector(1, m);
+        for (int j = 1; j <= m; ++j) p.allele_count[j] = 1 + pick(4);
+        std::vector<std::vector<std::string>> lines;  // words of every person line
+        const int families = 1 + pick(40);
+        for (int f = 1; f <= families; ++f) {
+            const int id = pick(4) == 0 ? f % 3 : 10 * f + pick(9);  // some ids recur later in the file
+            const int persons = 3 + pick(4);
+            for (int k = 0; k < persons; ++k) {
+                std::vector<std::string> words = {std::to_string(id), std::to_string(k + 1), "0", "0"};
+                words.push_back(pick(3) == 0 ? std::to_string(pick(100) - 50) : std::to_string(pick(1000) / 7.0));
+                for (int j = 1; j <= m; ++j)
+                    for (int h = 0; h < 2; ++h) words.push_back(std::to_string(pick(p.allele_count[j] + 1) - 1));
+                lines.push_back(words);
+            }
+        }
+        // Faults and odd spellings, none in a quarter of the files.
+        const int changes = trial % 4 == 0 ? 0 : 1 + pick(3);
+        for (int c = 0; c < changes; ++c) {
+            auto& words = lines[static_cast<std::size_t>(pick(static_cast<int>(lines.size())))];
+            const std::size_t w = static_cast<std::size_t>(pick(static_cast<int>(words.size())));
+            switch (pick(6)) {
+                case 0: words[w] = faults[static_cast<std::size_t>(pick(static_cast<int>(faults.size())))]; break;
+                case 1: if (w >= 5 && words[w] == "1") words[w] = odd_numbers[static_cast<std::size_t>(pick(6))]; break;
+                case 2: words.erase(words.begin() + static_cast<long>(w)); break;
+                case 3: words.push_back("0"); break;
+                case 4: words[0] = std::to_string(pick(3)); break;  // splits or joins families
+                default: words[4] = pick(2) == 0 ? "inf" : "1e160"; break;  // a child's trait that fails
+            }
+        }
+        const bool drop_a_line = pick(20) == 0;
+        if (drop_a_line) lines.pop_back();
+        std::string text = "free text\n";
+        for (const auto& words : lines) {
+            if (pick(30) == 0) text += pick(2) == 0 ? "\n" : " \t \n";  // blank lines are skipped
+            for (std::size_t w = 0; w < words.size(); ++w) text += (w == 0 ? (pick(8) == 0 ? "  " : "") : pick(6) == 0 ? "\t " : " ") + words[w];
+            text += pick(10) == 0 ? "\r\n" : "\n";
+        }
+        if (pick(4) == 0) text.pop_back();  // no newline at the end
+        p.person_count = static_cast<int>(lines.size()) + (drop_a_line ? 1 : 0) - (pick(40) == 0 ? 1 : 0);
+
+        const pedigree_outcome in_turn = read_outcome([&](family_store& s) { parse_pedigree_in_turn(p, text, s); });
+        for (const int threads : {1, 3}) {
+            const pedigree_outcome side = read_outcome([&](family_store& s) { parse_pedigree(p, text, s, threads); });
+            ASSERT_EQ(side.stop, in_turn.stop) << "trial " << trial << "\n" << text;
+            if (in_turn.stop.empty()) expect_same_store(side.store, in_turn.store, m, trial);
+        }
+        (in_turn.stop.empty() ? clean : stops) += 1;
+    }
+    EXPECT_GT(stops, 200);
+    EXPECT_GT(clean, 150);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "haplo/haplo_test_support.h"
 #include "haplo/segment_configurations.h"
+#include "numeric/coding.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 namespace {
@@ -62,6 +66,96 @@ TEST(PhaseAssignment, HeaviestGroupThenFirstFittingPairing) {
         {"two exact fits", 2, 2, {0, 1, 1, 0}},
     };
     for (const person_case& c : cases) EXPECT_EQ(person(s, c.family, c.who), c.expected) << c.name;
+}
+
+// The children's pairings against the rising tolerance written out (t = 0,
+// 1, 2, ... and the first pairing within t), on generated families whose
+// children miss their parents' haplotypes by up to many markers, untyped
+// alleles included, on one thread and on a team.
+TEST(PhaseAssignment, FewestMismatchesAsTheRisingToleranceFinds) {
+    std::mt19937 rng(99);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int trial = 0; trial < 60; ++trial) {
+        // Every tenth large enough for the team to share the families out.
+        const bool large = trial % 10 == 0;
+        const int m = large ? 40 : 1 + pick(40), f_count = large ? 1500 : 1 + pick(300), h_count = 1 + pick(12);
+        int_matrix rows(1, h_count, 1, m);
+        for (int h = 1; h <= h_count; ++h)
+            for (int j = 1; j <= m; ++j) rows[h][j] = pick(3);
+        std::vector<double> frequency(static_cast<std::size_t>(h_count));
+        for (double& p : frequency) p = (1 + pick(5)) / 10.0;
+        family_group_lists groups(static_cast<std::size_t>(f_count) + 1);
+        family_store base;
+        base.family_count = f_count;
+        base.max_children = 4;
+        base.child_count = int_vector(1, f_count);
+        allocate_family_arrays(base, m);
+        for (int f = 1; f <= f_count; ++f) {
+            for (int g = 0, n = 1 + pick(3); g < n; ++g)
+                groups[static_cast<std::size_t>(f)].push_back(
+                    {1 + pick(h_count), 1 + pick(h_count), 1 + pick(h_count), 1 + pick(h_count)});
+            base.child_count[f] = 1 + pick(4);
+            const int wrong = pick(3) == 0 ? m : pick(4);  // markers a child may miss
+            for (int c = 1; c <= base.child_count[f]; ++c) {
+                const int fa = 1 + pick(h_count), mo = 1 + pick(h_count);
+                for (int j = 1; j <= m; ++j) {
+                    base.child_a[f][c][j] = pick(m) < wrong ? pick(4) - 1 : rows[fa][j];
+                    base.child_b[f][c][j] = pick(m) < wrong ? pick(4) - 1 : rows[mo][j];
+                }
+            }
+        }
+        const auto copy_of = [&](const family_store& from) {
+            family_store to;
+            to.family_count = f_count;
+            to.max_children = 4;
+            to.child_count = int_vector(1, f_count);
+            allocate_family_arrays(to, m);
+            for (int f = 1; f <= f_count; ++f) {
+                to.child_count[f] = from.child_count[f];
+                for (int c = 1; c <= 4; ++c)
+                    for (int j = 1; j <= m; ++j) {
+                        to.child_a[f][c][j] = from.child_a[f][c][j];
+                        to.child_b[f][c][j] = from.child_b[f][c][j];
+                    }
+            }
+            return to;
+        };
+        const ranged_view<const double> p(frequency.data(), 1, h_count);
+
+        // The parents as assign_phases chooses them, then every child by the
+        // rising tolerance.
+        family_store straight = copy_of(base);
+        assign_phases(rows, p, groups, straight, m);
+        for (int f = 1; f <= f_count; ++f)
+            for (int c = 1; c <= base.child_count[f]; ++c) {
+                const ranged_view<const int> pair[4][2] = {{straight.father_a[f], straight.mother_a[f]},
+                                                           {straight.father_a[f], straight.mother_b[f]},
+                                                           {straight.father_b[f], straight.mother_a[f]},
+                                                           {straight.father_b[f], straight.mother_b[f]}};
+                const ranged_view<const int> a = base.child_a[f][c], b = base.child_b[f][c];
+                int chosen = -1;
+                for (int t = 0; chosen < 0; ++t)
+                    for (int k = 0; k < 4 && chosen < 0; ++k)
+                        if (genotype_distance_within(pair[k][0], pair[k][1], a, b, m, t)) chosen = k;
+                for (int j = 1; j <= m; ++j) {
+                    ASSERT_EQ(straight.child_a[f][c][j], pair[chosen][0][j]) << trial;
+                    ASSERT_EQ(straight.child_b[f][c][j], pair[chosen][1][j]) << trial;
+                }
+            }
+        // A team gives the same store.
+        work_team team(3);
+        family_store shared = copy_of(base);
+        assign_phases(rows, p, groups, shared, m, &team);
+        for (int f = 1; f <= f_count; ++f)
+            for (int j = 1; j <= m; ++j) {
+                ASSERT_EQ(shared.father_a[f][j], straight.father_a[f][j]);
+                ASSERT_EQ(shared.mother_b[f][j], straight.mother_b[f][j]);
+                for (int c = 1; c <= base.child_count[f]; ++c) {
+                    ASSERT_EQ(shared.child_a[f][c][j], straight.child_a[f][c][j]);
+                    ASSERT_EQ(shared.child_b[f][c][j], straight.child_b[f][c][j]);
+                }
+            }
+    }
 }
 
 }  // namespace

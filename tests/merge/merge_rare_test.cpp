@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "merge/merge_fixtures.h"
 #include "merge/merge_steps.h"
+#include "numeric/coding.h"
 #include "numeric/run_stop.h"
 #include "test_support.h"
 
@@ -348,6 +350,75 @@ TEST(MergeRare, TheSameMergesOnEveryNumberOfThreads) {
         work_team team(threads);
         EXPECT_EQ(choose(&team), alone) << threads << " threads";
     }
+}
+
+// The choice of merges against the straightforward one (every rare
+// haplotype's distances to all, their order by the index sort, the walk) on
+// generated tables: rows near a few ancestors so that distances run from 0
+// (repeated rows) to beyond the limit, frequencies from a few values so that
+// the nearest common haplotypes tie, allele codes beyond a byte now and
+// then; the same merges in the same order and the same frequencies, bit for
+// bit, on no team and on a team of 4.
+TEST(MergeRare, NearestCommonHaplotypesChooseAsTheDistanceOrderDoes) {
+    std::mt19937 gen(2025);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+    int ties_met = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int h_count = 1 + pick(120), m = 1 + pick(trial % 10 == 0 ? 150 : 30);
+        const bool wide = trial % 7 == 0;  // codes up to 300
+        merge_table base;
+        base.haplotype_count = h_count;
+        base.rows = int_matrix(1, h_count, 1, m);
+        base.frequency = dvector(1, h_count);
+        std::vector<std::vector<int>> ancestors(static_cast<std::size_t>(1 + pick(3)), std::vector<int>(m));
+        for (auto& a : ancestors)
+            for (int& x : a) x = pick(wide ? 300 : 4);
+        for (int h = 1; h <= h_count; ++h) {
+            const auto& a = ancestors[static_cast<std::size_t>(pick(static_cast<int>(ancestors.size())))];
+            const int changes = pick(4) == 0 ? 0 : pick(8);
+            for (int j = 1; j <= m; ++j) base.rows[h][j] = a[static_cast<std::size_t>(j) - 1];
+            for (int c = 0; c < changes; ++c) base.rows[h][1 + pick(m)] = pick(wide ? 300 : 4);
+            base.frequency[h] = pick(5) == 0 ? (1 + pick(3)) / 100.0 : (1 + pick(4)) / 10000.0;
+        }
+        base.frequency[1 + pick(h_count)] = 0.05;  // one common at least
+        const auto choose = [&](bool in_turn, work_team* team) {
+            merge_table t;
+            t.haplotype_count = h_count;
+            t.rows = int_matrix(1, h_count, 1, m);
+            t.frequency = dvector(1, h_count);
+            for (int h = 1; h <= h_count; ++h) {
+                for (int j = 1; j <= m; ++j) t.rows[h][j] = base.rows[h][j];
+                t.frequency[h] = base.frequency[h];
+            }
+            const merge_choice c = in_turn ? choose_merges_in_turn(t, m, 0.01) : choose_merges(t, m, 0.01, team);
+            std::vector<std::uint64_t> result;
+            for (int h = 1; h <= h_count; ++h) {
+                result.push_back(static_cast<std::uint64_t>(c.merge_map[h]));
+                result.push_back(std::bit_cast<std::uint64_t>(t.frequency[h]));
+            }
+            for (int k = 1; k <= c.merged_count; ++k) result.push_back(static_cast<std::uint64_t>(c.merged[k]));
+            return result;
+        };
+        const auto straight = choose(true, nullptr);
+        EXPECT_EQ(choose(false, nullptr), straight) << trial;
+        work_team team(4);
+        EXPECT_EQ(choose(false, &team), straight) << trial;
+        // Count the rare haplotypes whose nearest common ones tie in frequency.
+        for (int r = 1; r <= h_count; ++r) {
+            if (base.frequency[r] >= 0.01) continue;
+            int best = merge_distance_limit + 1;
+            std::vector<double> at_best;
+            for (int k = 1; k <= h_count; ++k) {
+                if (base.frequency[k] < 0.01) continue;
+                const int d = int_vector_distance(base.rows[k], base.rows[r], m);
+                if (d < best) best = d, at_best.clear();
+                if (d == best) at_best.push_back(base.frequency[k]);
+            }
+            std::sort(at_best.begin(), at_best.end());
+            ties_met += at_best.size() > 1 && at_best[at_best.size() - 1] == at_best[at_best.size() - 2];
+        }
+    }
+    EXPECT_GT(ties_met, 100);
 }
 
 }  // namespace
