@@ -86,7 +86,7 @@ TEST(ScanTop, FindsTheEffectsWindowOnTheChromosomePanel) {
     ASSERT_EQ(simulated.status, 0) << simulated.out << simulated.err;
     const long long effect = simulate::read_panel(simulate::bundled_panel_path("chr20-3mb")).snps[67 + 119].base_pair;
     ASSERT_EQ(effect, 1097609);
-    const auto r = testing::run_scan(dir.path(), {"--file", "sim/plink", "--out", "scan"});
+    const auto r = testing::run_scan(dir.path(), {"--file", "sim/plink", "--window", "20", "--step", "10", "--out", "scan"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const scan_tables tables = read_scan_tables((dir.path() / "scan").string());
     ASSERT_EQ(tables.windows.size(), 19u);
