@@ -329,13 +329,15 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
                  marker_near(s, distance)});
         if (qfam)
             placement.push_back({"PLINK QFAM: the top SNP within " + kb_text(distance), qfam_near(distance), true});
-        for (const auto& [name, level] : matched)
-            placement.push_back({name + ": the top SNP within " + kb_text(distance),
+        for (const auto& row : matched) {
+            const double level = row.second;  // copied: clang before 16 cannot capture a structured binding
+            placement.push_back({row.first + ": the top SNP within " + kb_text(distance),
                                  [level, distance](const scan_power_dataset& d) {
                                      return d.qfam_pvalue <= level && d.qfam_top >= 0 &&
                                             within(d.qfam_top, d.causal_position, distance);
                                  },
                                  true});
+        }
     }
     t += "\nDetection and placement: the share of datasets in which the effect is detected and the top window "
          "spans the causal SNP, or the top marker (QFAM: the SNP with the smallest EMP1, ties by the largest |STAT|) "
