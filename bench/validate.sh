@@ -47,8 +47,9 @@
 #                       chosen by the seed and left out of every file, so that
 #                       the causal SNP lies between two of the 300 written;
 # the effect SNP has a panel ALT frequency within [0.1, 0.9], and the + and -
-# scenarios use the same seeds. Each dataset is scanned three times with
-# 1000 replicates, in windows of 10, 20 and 40 markers moved by half a window
+# scenarios use the same seeds. Each dataset is scanned four times with
+# 1000 replicates, in windows of 5, 10, 20 and 40 markers moved by half a window
+# (rounded down)
 # (markers.tsv and windows.tsv are kept), and PLINK 1.9 runs `--qfam
 # mperm=100000 --seed SEED` on the same families: QFAM's smallest EMP1 times
 # the SNPs (Bonferroni) is its p-value for the scan. 100,000 permutations,
@@ -61,7 +62,7 @@
 # reads are kept: run-info.txt in each regenerates the rest) and the report to
 # build/validate/report.md, which it also prints. At the defaults it takes
 # about 35 minutes with 2 jobs (6 minutes with --jobs 12 on 15 cores; the
-# scans take 65 s of them), and the scan power study about 8 CPU-seconds a
+# scans take 65 s of them), and the scan power study about 9 CPU-seconds a
 # dataset more (2000 datasets: about 2.2 hours with 2 jobs, 18 minutes with 14
 # on 15 cores).
 set -euo pipefail
@@ -155,7 +156,7 @@ export scan_simulate scan_settings
 # through QFAM; what the summary reads stays (run-info.txt, each scan's two
 # tables under wN/, QFAM's two tables).
 scan_power_simulate="--bundled-panel chr20-3mb --recombination map --families 200 --children 2..3 --missing 0.02"
-scan_power_windows="10 20 40"
+scan_power_windows="5 10 20 40"
 scan_power_settings="--replicates $replicates --threads 1"
 scan_power_permutations=100000
 declare -A scan_power_options=(
@@ -301,7 +302,7 @@ elapsed=$(( $(date +%s) - started ))
             echo "- $scenario: \`${scan_power_options[$scenario]}\`"
         done
         echo
-        echo "then \`hapshare-scan --file plink --window W --step W/2 --replicates $replicates\` for W in"
+        echo "then \`hapshare-scan --file plink --window W --step W/2 --replicates $replicates\` (W/2 rounded down) for W in"
         echo "$scan_power_windows, and, when plink1.9 is there, \`plink1.9 --file plink --qfam"
         echo "mperm=$scan_power_permutations --seed SEED --threads 1\` on the same families."
         echo

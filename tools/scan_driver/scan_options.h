@@ -11,11 +11,12 @@ namespace hapshare::scan {
 // as separate jobs: the plan, one window, the gathering.
 enum class scan_step { whole, plan, window, gather };
 
-// Of windows of 10, 20 and 40 markers, each moved by half a window, those of
-// 10 detected effects most often and put the top marker nearest them in the
-// power study of bench/validate.sh (--scan-power).
-inline constexpr int default_window = 10;
-inline constexpr int default_step = 5;
+// Of windows of 5, 10, 20 and 40 markers, each moved by half a window, those
+// of 5 detected effects most often at the lowest family-wise error and put the
+// top marker nearest them in the power study of bench/validate.sh
+// (--scan-power).
+inline constexpr int default_window = 5;
+inline constexpr int default_step = 2;
 
 struct scan_options {
     // The input, its filters and the analysis, read as hapshare-prepare reads
