@@ -15,13 +15,6 @@ namespace {
 // Groups and haplotypes of a join's keep step worth a team's job.
 constexpr double keep_units_per_job = 20000;
 
-// A segment's haplotype `code` written into that segment's markers of a row
-// over all markers.
-void decode_into_row(int code, ranged_view<int> row, const segment_span& span, ranged_view<const int> allele_count) {
-    const ranged_view<int> part(row.data() + span.offset, 1, span.marker_count);
-    decode_haplotype(code, part, span.marker_count, segment_part(allele_count, span));
-}
-
 // The joined haplotypes that a join's candidates carry, numbered compactly in
 // the order met. Joined haplotype (r, s) is r + (s - 1) x R, in 64 bits: R x S
 // can pass 2^31 where the numbers in use stay few.
@@ -174,19 +167,31 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
     }
     normalise(out.frequency, state.count);
     // Each final haplotype's row, segment by segment from the last back to
-    // the first along the joins' records.
+    // the first along the joins' records, copied from every segment's
+    // haplotypes decoded once.
+    std::vector<int_matrix> decoded(results.size());
+    for (std::size_t s = 1; s < results.size(); ++s) {
+        const std::vector<int>& codes = results[s].haplotype_code;
+        const segment_span& span = spans[s];
+        decoded[s] = int_matrix(1, std::max<int>(1, static_cast<int>(codes.size())), 1, span.marker_count);
+        for (std::size_t c = 0; c < codes.size(); ++c)
+            decode_haplotype(codes[c], decoded[s][static_cast<int>(c) + 1], span.marker_count,
+                             segment_part(allele_count, span));
+    }
+    const auto copy_part = [&](std::size_t s, int code_position, ranged_view<int> row) {
+        const ranged_view<const int> part = decoded[s][code_position];
+        for (int j = 1; j <= spans[s].marker_count; ++j) row[spans[s].offset + j] = part[j];
+    };
     out.rows = int_matrix(1, state.count, 1, marker_count);
     work_team* decoding = team_for(team, static_cast<double>(state.count) * marker_count, 1e6);
     for_each_item(decoding, 1, state.count, em_block, [&](int i, int) {
         int h = i;
         for (int s = segment_count; s >= 2; --s) {
             const joined_origin& o = state.origin[static_cast<std::size_t>(s)][static_cast<std::size_t>(h) - 1];
-            decode_into_row(results[static_cast<std::size_t>(s)].haplotype_code[static_cast<std::size_t>(o.segment) - 1],
-                            out.rows[i], spans[static_cast<std::size_t>(s)], allele_count);
+            copy_part(static_cast<std::size_t>(s), o.segment, out.rows[i]);
             h = o.running;
         }
-        decode_into_row(results[1].haplotype_code[static_cast<std::size_t>(h) - 1], out.rows[i], spans[1],
-                        allele_count);
+        copy_part(1, h, out.rows[i]);
     });
     out.groups = std::move(state.groups);
     return out;
