@@ -147,8 +147,13 @@ void join_segment(join_state& state, const segment_result& next, dvector* freque
 
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count, progress_meter* progress,
-                                 std::FILE* console, work_team* team) {
+                                 std::FILE* console, work_team* team,
+                                 const std::function<work_team*(int)>* await_segment) {
     const int segment_count = static_cast<int>(results.size()) - 1;
+    const auto await = [&](int s) {
+        if (await_segment != nullptr) team = (*await_segment)(s);
+    };
+    await(1);
     join_state state;
     state.groups = results[1].groups;
     state.count = static_cast<int>(results[1].haplotype_code.size());
@@ -160,6 +165,7 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
             group_em(1.0 / state.count, state.count, make_em_families(state.groups), console, team).frequency;
     } else {
         for (int j = 1; j <= segment_count - 1; ++j) {
+            await(j + 1);
             show_progress(progress, "reconstruction: join", j, segment_count - 1);
             join_segment(state, results[static_cast<std::size_t>(j) + 1], j == segment_count - 1 ? &out.frequency : nullptr,
                          console, team);
