@@ -208,7 +208,7 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     clear_progress(progress);
     results.clear();
     reconstruction_result out;
-    out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count); });
+    out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count, &team); });
     out.haplotype_count = haplotypes.frequency.size();
     assign_phases(haplotypes.rows, haplotypes.frequency, haplotypes.groups, store, marker_count, &team);
     return out;
