@@ -18,6 +18,16 @@
 #   R1K  2,000 x  40 x 1,000      R100K  2,000 x 40 x 100,000
 # With --curve it times whole hapshare runs on 1, 2, 4, 8 threads and every
 # core instead (median of --runs runs each) and prints the speed-up curve.
+# The scale `scan` is a scan of a chromosome's stretch: 2,000 families of 2-4
+# children over 6,000 consecutive SNPs of the bundled 3 Mb panel (crossovers
+# along its map), with the same missing genotypes, segment length and merging,
+# in windows of 20 markers moved by 10 (599 windows) with 10,000 replicates.
+# It times the whole scan (hapshare-scan on every core, from the PLINK text
+# fileset to the tables, plots and log) with its peak memory and the disk its
+# directory takes, and PLINK 1.9's `--qfam mperm=10000` on the same families
+# and SNPs on every core, alternately, --runs runs each, and prints the
+# medians and their ratio; then the same from the families as a binary
+# fileset (--bfile). --curve leaves it out.
 # Usage: bench/run-benchmarks.sh [--runs N] [--curve] [SCALE...]   (all scales when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +38,12 @@ while [ $# -gt 0 ]; do
     case $1 in
         --runs) [ $# -ge 2 ] || { echo "--runs needs a number" >&2; exit 2; }; runs=$2; shift 2 ;;
         --curve) curve=1; shift ;;
-        S|L|XL|M200|R1K|R100K) scales+=("$1"); shift ;;
-        *) echo "unknown argument $1 (scales: S L XL M200 R1K R100K; options: --runs N, --curve)" >&2; exit 2 ;;
+        S|L|XL|M200|R1K|R100K|scan) scales+=("$1"); shift ;;
+        *) echo "unknown argument $1 (scales: S L XL M200 R1K R100K scan; options: --runs N, --curve)" >&2; exit 2 ;;
     esac
 done
 case $runs in ''|*[!0-9]*|0) echo "--runs takes a whole number from 1" >&2; exit 2 ;; esac
-[ ${#scales[@]} -gt 0 ] || scales=(S L XL M200 R1K R100K)
+[ ${#scales[@]} -gt 0 ] || scales=(S L XL M200 R1K R100K scan)
 
 scripts/setup.sh >/dev/null
 need=()
@@ -45,7 +55,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 cmake -S . -B build -DHAPSHARE_BENCH=ON >/dev/null
 cmake --build build -j "${HAPSHARE_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
-    --target hapshare hapshare-simulate hapshare-stage-timing >/dev/null
+    --target hapshare hapshare-simulate hapshare-stage-timing hapshare-scan >/dev/null
 
 root=$PWD
 work=$root/build/bench-data
@@ -93,7 +103,59 @@ plink_median() {  # $1 dataset, $2 replicates, $3 threads
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# The scan scale: hapshare-scan and PLINK on every core, run after run, from
+# the text fileset hapshare-simulate writes and from the same families as a
+# binary fileset (plink1.9 --make-bed).
+scan_runs() {  # $1 hapshare-scan's and PLINK's input options, as words: --file plink or --bfile plink-binary
+    local dir=$work/scan scan_times=() plink_times=() peaks=() disks=() start seconds k
+    # shellcheck disable=SC2206  # the input options are words
+    local input=($1)
+    local options=("${input[@]}" --window 20 --step 10 --replicates 10000 --segment-length 4 --merge --cutoff 0.005)
+    for k in $(seq "$runs"); do
+        rm -rf "$dir/scan"
+        start=$EPOCHREALTIME
+        (cd "$dir" && /usr/bin/time -f "%M" -o "$work/scan-time.txt" "$root/build/tools/scan_driver/hapshare-scan" \
+            "${options[@]}" --threads "$cores" --out scan </dev/null >/dev/null 2>&1)
+        seconds=$(elapsed "$start")
+        scan_times+=("$seconds")
+        peaks+=("$(cat "$work/scan-time.txt")")
+        disks+=("$(du -sb "$dir/scan" | cut -f1)")
+        start=$EPOCHREALTIME
+        (cd "$dir" && plink1.9 "${input[@]}" --qfam mperm=10000 --threads "$cores" --out "$work/plink-qfam" >/dev/null)
+        plink_times+=("$(elapsed "$start")")
+        printf '  run %d: hapshare-scan %s s, peak memory %.0f MB, scan directory %.0f MB; plink1.9 %s s\n' "$k" \
+            "$seconds" "$(awk -v k="${peaks[-1]}" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v d="${disks[-1]}" 'BEGIN { print d / 1e6 }')" "${plink_times[-1]}"
+    done
+    echo "  the last scan's stages: $(sed -n 's/^time of this run: //p' "$dir/scan/scan.log")"
+    local scan_median plink_median
+    scan_median=$(printf '%s\n' "${scan_times[@]}" | median)
+    plink_median=$(printf '%s\n' "${plink_times[@]}" | median)
+    echo "hapshare-scan ${options[*]}, $cores threads: $scan_median s (median of $runs)," \
+        "peak memory $(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1024 }') MB," \
+        "scan directory $(printf '%s\n' "${disks[@]}" | sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1e6 }') MB"
+    echo "plink1.9 ${input[*]} --qfam mperm=10000, $cores threads: $plink_median s (median of $runs)"
+    echo "hapshare-scan / plink time, $cores threads: $(ratio "$scan_median" "$plink_median")"
+}
+
+scan_scale() {
+    local dir=$work/scan
+    rm -rf "$dir"
+    build/tools/simulate/hapshare-simulate --out "$dir" "${common[@]}" --bundled-panel chr20-3mb --families 2000 \
+        --children 2..4 --markers 6000 --recombination map --replicates 10000 >/dev/null
+    echo "== scale scan: 2000 families of 2..4 children, 6000 SNPs of the 3 Mb panel, ${common[*]}"
+    echo "text fileset (plink.ped $(( $(stat -c %s "$dir/plink.ped") / 1000000 )) MB):"
+    scan_runs "--file plink"
+    (cd "$dir" && plink1.9 --file plink --make-bed --out plink-binary >/dev/null)
+    echo "binary fileset (plink-binary.bed $(( $(stat -c %s "$dir/plink-binary.bed") / 1000000 )) MB):"
+    scan_runs "--bfile plink-binary"
+}
+
 for scale in "${scales[@]}"; do
+    if [ "$scale" = scan ]; then
+        [ "$curve" = 1 ] || scan_scale
+        continue
+    fi
     reference=
     case $scale in
         S) shape=(--families 100 --children 2..3 --markers 20 --replicates 1000); reference=--reference ;;

@@ -1,6 +1,7 @@
 // Where a scan's windows lie, the order of its chromosomes, the windows'
-// directory names, and the scan's own files (the plan and a window's
-// summary) read back as written and refused when damaged.
+// directory names, the scan's own files (the plan and a window's summary)
+// read back as written and refused when damaged, and the markers' checks
+// made in pieces side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,14 @@
 #include <vector>
 
 #include "numeric/run_stop.h"
+#include "prepare/prepare_input.h"
+#include "prepare/run_markers.h"
+#include "scan_driver/scan_layout.h"
 #include "scan_driver/scan_plan.h"
 #include "scan_driver/window_layout.h"
 #include "scan_driver/window_summary.h"
+#include "test_support.h"
+#include "tools/prepare_filesets.h"
 
 namespace hapshare::scan {
 namespace {
@@ -181,6 +187,74 @@ TEST(WindowSummaryFile, ReadsBackExactlyAndRefusesDamage) {
     for (const std::string& damaged : {text.substr(0, text.size() - 2), text.substr(0, text.find("marker 2")),
                                        std::string(text).replace(text.find("150"), 3, "151"), text + "x\n"}) {
         EXPECT_THROW((void)parse_summary("window.txt", damaged), run_stop) << damaged;
+    }
+}
+
+}  // namespace
+}  // namespace hapshare::scan
+
+namespace hapshare::scan {
+namespace {
+
+// One text for everything choose_run_markers gives, field by field.
+std::string run_markers_text(const prepare::run_markers& r) {
+    std::string t;
+    const auto number = [&t](long long n) {
+        t += ' ';
+        t += std::to_string(n);
+    };
+    for (const prepare::written_marker& m : r.markers) {
+        t += "marker";
+        number(m.source);
+        for (int c : m.code_of) number(c);
+        for (const std::string& l : m.letters) t += " " + l;
+        t += " |";
+        for (int l : m.untyped_lines) number(l);
+        t += "\n";
+    }
+    for (const prepare::mendel_error& e : r.mendel_errors) {
+        t += "error";
+        number(e.family);
+        number(e.marker);
+        for (const prepare::allele_pair& p : e.genotypes) {
+            number(p.a);
+            number(p.b);
+        }
+        for (char u : e.untyped) t += u ? " u" : " -";
+        t += "\n";
+    }
+    for (int j : r.untyped) {
+        t += "untyped";
+        number(j);
+        t += "\n";
+    }
+    return t;
+}
+
+// The layout checks the markers in pieces side by side; joined, the pieces
+// are the single call's result, whatever the number of pieces (one, a few,
+// one per marker, more than the markers) and the order the markers come in.
+TEST(ScanLayout, MarkerChecksInPiecesAreTheWholeCheck) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        prepare::testing::generated_fileset data = prepare::testing::generate_fileset(seed, 25, 37, 30);
+        for (auto& person : data.genotypes) person[static_cast<std::size_t>(seed) * 5] = {-1, -1};  // nobody typed
+        hapshare::testing::temp_dir dir;
+        auto how = prepare::testing::random_spelling(data, seed + 100);
+        prepare::testing::write_plink_binary(dir, "all", data, how);
+        prepare::prepare_options o;
+        o.kind = prepare::input_kind::plink_binary;
+        o.prefix = "all";
+        prepare::prepare_input in;
+        hapshare::testing::in_directory(dir.path(), [&] { in = prepare::read_prepare_input(o); });
+        std::vector<int> markers(in.source.genotypes.markers.size());
+        for (std::size_t j = 0; j < markers.size(); ++j) markers[j] = static_cast<int>(markers.size() - 1 - j);
+        const prepare::run_markers whole = prepare::choose_run_markers(in, markers);
+        ASSERT_FALSE(whole.mendel_errors.empty()) << seed;
+        ASSERT_FALSE(whole.untyped.empty()) << seed;
+        const std::string expected = run_markers_text(whole);
+        for (const int parts : {1, 2, 3, 7, 36, 37, 100})
+            EXPECT_EQ(run_markers_text(choose_run_markers_in_parts(in, markers, parts)), expected)
+                << "seed " << seed << ", " << parts << " pieces";
     }
 }
 

@@ -320,7 +320,7 @@ TEST(ScanProgram, BadInputStopsWithOneLineAndWritesNothing) {
         {{"--file", "data", "--region", "1:0-2070000"}, 1,
          "hapshare-scan: chromosome 1 has ..."},
         {{"--file", "data", "--step", "0"}, 1,
-         "hapshare-scan: --step must be at least 1 and at most the window's 20 markers (no marker between windows "
+         "hapshare-scan: --step must be at least 1 and at most the window's 10 markers (no marker between windows "
          "left out), found 0\n"},
         {{"--file", "data", "--window", "5", "--step", "6"}, 1,
          "hapshare-scan: --step must be at least 1 and at most the window's 5 markers (no marker between windows "

@@ -20,6 +20,7 @@
 #include "validate/binomial.h"
 #include "scan/scan_tables.h"
 #include "validate/dataset_files.h"
+#include "driver/parameters_writer.h"
 
 namespace hapshare::validate {
 namespace {
@@ -127,6 +128,47 @@ TEST(ValidateFiles, QfamTableAndItsRegionPvalue) {
         dir.write("bad.perm", text);
         const std::string path = (dir.path() / "bad.perm").string();
         EXPECT_EQ(stop_text_of([&] { read_qfam_table(path); }), path + " " + message + "\n");
+    }
+}
+
+// QFAM's association table beside its permutation table, and its top SNP:
+// the smallest EMP1, ties by the largest |STAT|, then the first.
+TEST(ValidateFiles, QfamSnpsAndTheTopSnp) {
+    temp_dir dir;
+    const std::string within_header = " CHR SNP BP A1 TEST NIND BETA STAT RAW_P\n";
+    const std::string perm_header = " CHR SNP EMP1 NP\n";
+    dir.write("q.within", within_header +
+                              " 20 rs1 100 2 WITH 50 0.1 1.5 0.13\n 20 rs2 200 2 WITH 50 NA NA NA\n"
+                              " 20 rs3 300 2 WITH 50 -0.3 -4.2 2e-05\n 20 rs4 400 2 WITH 50 0.2 3.9 1e-4\n");
+    dir.write("q.perm", perm_header + " 20 rs1 0.2 1000\n 20 rs2 NA 1000\n 20 rs3 1e-05 1000\n 20 rs4 1e-05 1000\n");
+    const std::string within = (dir.path() / "q.within").string(), perm = (dir.path() / "q.perm").string();
+    const std::vector<qfam_snp> snps = read_qfam_snps(within, perm);
+    ASSERT_EQ(snps.size(), 4u);
+    EXPECT_EQ(snps[0].position, 100);
+    EXPECT_EQ(snps[0].statistic, 1.5);
+    EXPECT_EQ(snps[0].emp1, 0.2);
+    EXPECT_FALSE(snps[1].tested);
+    ASSERT_NE(qfam_top_snp(snps), nullptr);
+    EXPECT_EQ(qfam_top_snp(snps)->snp, "rs3");  // |-4.2| beats 3.9 at the same EMP1
+    EXPECT_EQ(qfam_top_snp({snps[1]}), nullptr);
+    std::vector<qfam_snp> tied = {snps[3], snps[3]};
+    tied[1].snp = "rs5";
+    EXPECT_EQ(qfam_top_snp(tied), &tied[0]);
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> faults = {
+        {within_header + " 20 rs1 100 2 WITH 50 0.1 1.5 0.13\n", perm_header + " 20 rs9 0.2 1000\n",
+         perm + " line 2: expected the SNP \"rs1\" of " + within + ", found \"rs9\""},
+        {within_header + " 20 rs1 100 2 WITH 50 0.1 1.5 0.13\n", perm_header + " 20 rs1 0.2 1000\n 20 rs2 0.2 1000\n",
+         perm + " line 3: expected 1 SNPs, as " + within + " has, found 2"},
+        {within_header + " 20 rs1 1e5 2 WITH 50 0.1 1.5 0.13\n", perm_header + " 20 rs1 0.2 1000\n",
+         within + " line 2: expected a base-pair position in column BP, found \"1e5\""},
+        {" CHR SNP BP A1 TEST NIND BETA T RAW_P\n 20 rs1 1 2 WITH 50 0.1 1.5 0.13\n",
+         perm_header + " 20 rs1 0.2 1000\n", within + " line 1: expected a PLINK header with a column STAT"},
+    };
+    for (const auto& [within_text, perm_text, message] : faults) {
+        dir.write("q.within", within_text);
+        dir.write("q.perm", perm_text);
+        EXPECT_EQ(stop_text_of([&] { read_qfam_snps(within, perm); }), message + "\n");
     }
 }
 
@@ -262,6 +304,172 @@ TEST(ValidateSummary, ScanWideCalibrationCountsScans) {
     EXPECT_EQ(run_summary(dir, "--scan-null bad").status, 1);
 }
 
+// A hand-made scan power study. Five markers around the causal SNP C (panel
+// SNP 25 of the bundled panel, marker 6 of `weak`'s window): C - 2000,
+// C - 1000, C, C + 1000 and C + 60000. Each dataset holds two scans: windows
+// of 3 moved by 2 (markers 1-3 and 3-5) and one window of all 5.
+struct hand_window {
+    int first, count;  // 1-based first marker, markers
+    double p_scan_two_sided, p_two_sided;
+    std::vector<double> statistics;
+};
+
+void hand_scan(const temp_dir& dir, const std::string& path, long long causal,
+               const std::vector<hand_window>& windows) {
+    const long long offsets[] = {-2000, -1000, 0, 1000, 60000};
+    std::vector<scan::window_row> rows;
+    std::vector<scan::marker_row> markers;
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        const hand_window& h = windows[w];
+        const int number = static_cast<int>(w) + 1;
+        rows.push_back({"20", number, "rs" + std::to_string(h.first), "rs" + std::to_string(h.first + h.count - 1),
+                        causal + offsets[h.first - 1], causal + offsets[h.first + h.count - 2], h.count, 10, 4, 0.5,
+                        0.5, h.p_two_sided, 0.5, h.p_scan_two_sided, "ok"});
+        for (int i = 0; i < h.count; ++i)
+            markers.push_back({"20", "rs" + std::to_string(h.first + i), causal + offsets[h.first + i - 1], number,
+                               i + 1, h.statistics[static_cast<std::size_t>(i)], 0.5, 0.5, 1});
+    }
+    std::filesystem::create_directories(dir.path() / path);
+    dir.write(path + "/windows.tsv", scan::windows_table_text(rows));
+    dir.write(path + "/markers.tsv", scan::markers_table_text(markers));
+}
+
+// QFAM's two tables over the five markers: EMP1 and STAT of each.
+void hand_qfam(const temp_dir& dir, const std::string& name, long long causal, const std::vector<double>& emp1,
+               const std::vector<double>& stat) {
+    const long long offsets[] = {-2000, -1000, 0, 1000, 60000};
+    std::string within = " CHR SNP BP A1 TEST NIND BETA STAT RAW_P\n", perm = " CHR SNP EMP1 NP\n";
+    for (std::size_t k = 0; k < 5; ++k) {
+        const std::string snp = "rs" + std::to_string(k + 1);
+        within += " 20 " + snp + " " + std::to_string(causal + offsets[k]) + " 2 WITH 30 0.1 " +
+                  shortest_real_text(stat[k]) + " 0.5\n";
+        perm += " 20 " + snp + " " + shortest_real_text(emp1[k]) + " 100000\n";
+    }
+    dir.write(name + "/qfam.qfam.within", within);
+    dir.write(name + "/qfam.qfam.within.perm", perm);
+}
+
+TEST(ValidateSummary, ScanPowerAgainstQfamOnHandMadeScans) {
+    const long long c = simulate::read_panel(simulate::default_panel_path()).snps[24].base_pair;
+    temp_dir dir;
+    const auto info = [&](const std::string& name, const std::string& command) {
+        std::filesystem::create_directories(dir.path() / name);
+        dir.write(name + "/run-info.txt", "command (regenerates these files):\n  hapshare-simulate " + command + "\n");
+    };
+    const std::vector<double> flat = {0.5, 0.5, 0.5, 0.5, 0.5}, none = {0.1, 0.1, 0.1, 0.1, 0.1};
+    // Without an effect: the first dataset detects with windows of 3 and with QFAM.
+    info("null/1", "--seed 1");
+    hand_scan(dir, "null/1/a", c, {{1, 3, 0.04, 0.01, {0.3, 0.1, 0.2}}, {3, 3, 0.6, 0.3, {0.2, 0.1, 0.1}}});
+    hand_scan(dir, "null/1/b", c, {{1, 5, 0.2, 0.1, {0.3, 0.1, 0.2, 0.1, 0.1}}});
+    hand_qfam(dir, "null/1", c, {0.2, 0.0001, 0.5, 0.5, 0.5}, flat);
+    info("null/2", "--seed 2");
+    hand_scan(dir, "null/2/a", c, {{1, 3, 0.5, 0.2, {0.1, 0.1, 0.1}}, {3, 3, 0.6, 0.3, {0.1, 0.1, 0.1}}});
+    hand_scan(dir, "null/2/b", c, {{1, 5, 0.7, 0.4, {0.1, 0.1, 0.1, 0.1, 0.1}}});
+    hand_qfam(dir, "null/2", c, flat, flat);
+    // +0.4, dataset 1: every method detects; the scans place it (top marker C),
+    // QFAM's top SNP lies 60 kb away.
+    info("plus/1", weak + " --effect 0.4");
+    hand_scan(dir, "plus/1/a", c, {{1, 3, 0.001, 0, {0.2, 0.3, -0.6}}, {3, 3, 0.01, 0, {-0.5, 0.1, 0.2}}});
+    hand_scan(dir, "plus/1/b", c, {{1, 5, 0.002, 0, {0.2, 0.3, -0.6, 0.1, 0.2}}});
+    hand_qfam(dir, "plus/1", c, {0.5, 0.5, 0.001, 0.5, 0.00001}, {0.1, 0.1, 3, 0.1, 4});
+    // +0.4, dataset 2: windows of 3 tie at 0.001; the second has the larger
+    // |statistic|, at C + 60000: its window spans C, its marker is 60 kb off.
+    info("plus/2", weak + " --effect 0.4");
+    hand_scan(dir, "plus/2/a", c, {{1, 3, 0.001, 0, {0.2, 0.3, 0.5}}, {3, 3, 0.001, 0, {0.5, 0.1, -0.7}}});
+    hand_scan(dir, "plus/2/b", c, {{1, 5, 0.3, 0.1, {0.1, 0.1, 0.1, 0.1, 0.1}}});
+    hand_qfam(dir, "plus/2", c, flat, flat);
+    // -0.4, dataset 1: the one window of 5 detects (top marker C - 1000), and
+    // QFAM's tie at EMP1 goes to the larger |STAT|, at C.
+    info("minus/1", weak + " --effect -0.4");
+    hand_scan(dir, "minus/1/a", c, {{1, 3, 0.2, 0.05, {0.1, 0.2, 0.1}}, {3, 3, 0.3, 0.1, {0.1, 0.1, 0.1}}});
+    hand_scan(dir, "minus/1/b", c, {{1, 5, 0.01, 0.001, {0.1, -0.4, 0.3, 0.1, 0.1}}});
+    hand_qfam(dir, "minus/1", c, {0.5, 0.00001, 0.00001, 0.5, 0.5}, {0.1, 2, -5, 0.1, 0.1});
+    // -0.4, dataset 2: windows of 3 detect, at C - 2000.
+    info("minus/2", weak + " --effect -0.4");
+    hand_scan(dir, "minus/2/a", c, {{1, 3, 0.03, 0.001, {0.4, 0.2, 0.1}}, {3, 3, 0.4, 0.1, {0.1, 0.1, 0.1}}});
+    hand_scan(dir, "minus/2/b", c, {{1, 5, 0.09, 0.02, {0.4, 0.2, 0.1, 0.1, 0.1}}});
+    hand_qfam(dir, "minus/2", c, none, flat);
+
+    const program_result r =
+        run_summary(dir, "--scan-power null null --scan-power typed plus --scan-power typed minus");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(
+        r.out,
+        "Scan power against PLINK: 2 datasets per scenario, each scanned with window 3, step 2; window 5 (markers); "
+        "the scanned markers span a median of 62 kb (62 to 62 kb). Rates with exact (Clopper–Pearson) 95% intervals.\n"
+        "\n"
+        "Detection: the share of datasets with a p-value of at most 0.05 somewhere; QFAM also at each scan's "
+        "family-wise error, its level set on the datasets without an effect so that it detects there as often as the "
+        "scan does, but no more.\n"
+        "\n"
+        "| detects | no effect (family-wise error) | typed, +0.4 | typed, -0.4 |\n"
+        "|---|---|---|---|\n"
+        "| hapshare-scan, window 3, step 2: p_scan_two_sided ≤ 0.05 | 0.500 (0.013–0.987) | 1.000 (0.158–1.000) | "
+        "0.500 (0.013–0.987) |\n"
+        "| hapshare-scan, window 5: p_scan_two_sided ≤ 0.05 | 0.000 (0.000–0.842) | 0.500 (0.013–0.987) | 0.500 "
+        "(0.013–0.987) |\n"
+        "| hapshare-scan, window 3, step 2: own p_two_sided × windows ≤ 0.05 (Bonferroni) | 0.500 (0.013–0.987) | "
+        "1.000 (0.158–1.000) | 0.500 (0.013–0.987) |\n"
+        "| hapshare-scan, window 5: own p_two_sided × windows ≤ 0.05 (Bonferroni) | 0.000 (0.000–0.842) | 0.500 "
+        "(0.013–0.987) | 1.000 (0.158–1.000) |\n"
+        "| PLINK QFAM: min(1, 5 × smallest EMP1) ≤ 0.05 | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) | 0.500 "
+        "(0.013–0.987) |\n"
+        // One of the two datasets without an effect detects at windows of 3:
+        // QFAM's level is that dataset's p; none does at 5: a level of 0.
+        "| PLINK QFAM, p ≤ 0.0005 (the family-wise error of window 3, step 2) | 0.500 (0.013–0.987) | 0.500 "
+        "(0.013–0.987) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM, p ≤ 0.0000 (the family-wise error of window 5) | 0.000 (0.000–0.842) | 0.000 (0.000–0.842) | "
+        "0.000 (0.000–0.842) |\n"
+        "\n"
+        "Detection and placement: the share of datasets in which the effect is detected and the top window spans the "
+        "causal SNP, or the top marker (QFAM: the SNP with the smallest EMP1, ties by the largest |STAT|) lies within "
+        "50 kb (10 kb) of it.\n"
+        "\n"
+        "| detects and places | typed, +0.4 | typed, -0.4 |\n"
+        "|---|---|---|\n"
+        "| hapshare-scan, window 3, step 2: the top window spans the causal SNP | 1.000 (0.158–1.000) | 0.500 "
+        "(0.013–0.987) |\n"
+        "| hapshare-scan, window 5: the top window spans the causal SNP | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) |\n"
+        "| hapshare-scan, window 3, step 2: the top marker within 50 kb | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) |\n"
+        "| hapshare-scan, window 5: the top marker within 50 kb | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM: the top SNP within 50 kb | 0.000 (0.000–0.842) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM, p ≤ 0.0005 (the family-wise error of window 3, step 2): the top SNP within 50 kb | 0.000 "
+        "(0.000–0.842) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM, p ≤ 0.0000 (the family-wise error of window 5): the top SNP within 50 kb | 0.000 (0.000–0.842) "
+        "| 0.000 (0.000–0.842) |\n"
+        "| hapshare-scan, window 3, step 2: the top marker within 10 kb | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) "
+        "|\n"
+        "| hapshare-scan, window 5: the top marker within 10 kb | 0.500 (0.013–0.987) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM: the top SNP within 10 kb | 0.000 (0.000–0.842) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM, p ≤ 0.0005 (the family-wise error of window 3, step 2): the top SNP within 10 kb | 0.000 "
+        "(0.000–0.842) | 0.500 (0.013–0.987) |\n"
+        "| PLINK QFAM, p ≤ 0.0000 (the family-wise error of window 5): the top SNP within 10 kb | 0.000 (0.000–0.842) "
+        "| 0.000 (0.000–0.842) |\n"
+        "\n"
+        "Paired with PLINK QFAM on the same datasets: datasets where only hapshare-scan succeeds / only QFAM does "
+        "(exact McNemar p).\n"
+        "\n"
+        "| against QFAM | typed, +0.4 | typed, -0.4 |\n"
+        "|---|---|---|\n"
+        "| window 3, step 2: detects | 1 / 0 (p = 1.000) | 1 / 1 (p = 1.000) |\n"
+        "| window 3, step 2: detects, top marker within 50 kb | 1 / 0 (p = 1.000) | 1 / 1 (p = 1.000) |\n"
+        "| window 5: detects | 0 / 0 (p = 1.000) | 0 / 0 (p = 1.000) |\n"
+        "| window 5: detects, top marker within 50 kb | 1 / 0 (p = 1.000) | 0 / 0 (p = 1.000) |\n"
+        "\n"
+        "Direction of the effect, paired by seed:\n"
+        "\n"
+        "- typed, detected at +0.4 only / at -0.4 only: window 3, step 2: 1 / 0 (p = 1.000); window 5: 0 / 0 (p = "
+        "1.000); PLINK QFAM: 0 / 0 (p = 1.000).\n"
+        "\n"
+        "Distance from the causal SNP where the effect is detected: the median in kb (datasets detected).\n"
+        "\n"
+        "| top marker | typed, +0.4 | typed, -0.4 |\n"
+        "|---|---|---|\n"
+        "| hapshare-scan, window 3, step 2 | 30.0 (2) | 2.0 (1) |\n"
+        "| hapshare-scan, window 5 | 0.0 (1) | 1.0 (1) |\n"
+        "| PLINK QFAM: the top SNP | 60.0 (1) | 0.0 (1) |\n");
+}
+
 TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
     temp_dir dir;
     dataset(dir, "mixed/a", "0.1", "0.9", "0.2", "", weak + " --effect 0.4");
@@ -272,14 +480,28 @@ TEST(ValidateSummary, RefusesInconsistentGroupsAndBadUsage) {
     dataset(dir, "noinfo/a", "0.1", "0.9", "0.2", "", "");
     std::filesystem::create_directories(dir.path() / "empty");
     dir.write("empty/.keep", "");
+    // Scan power datasets: one without a scan, one of other scan settings,
+    // one without an effect where one is needed.
+    const long long c = 2100000;
+    for (const char* name : {"noscan/a", "settings/a", "settings/b", "noeffect/a"}) {
+        std::filesystem::create_directories(dir.path() / name);
+        dir.write(std::string(name) + "/run-info.txt", "command:\n  hapshare-simulate --seed 1\n");
+    }
+    hand_scan(dir, "settings/a/w", c, {{1, 3, 0.5, 0.5, {0.1, 0.1, 0.1}}, {3, 3, 0.5, 0.5, {0.1, 0.1, 0.1}}});
+    hand_scan(dir, "settings/b/w", c, {{1, 5, 0.5, 0.5, {0.1, 0.1, 0.1, 0.1, 0.1}}});
+    hand_scan(dir, "noeffect/a/w", c, {{1, 5, 0.5, 0.5, {0.1, 0.1, 0.1, 0.1, 0.1}}});
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"--scan-power null noscan", 1, "noscan/a holds no scan (a subdirectory with windows.tsv)\n"},
+        {"--scan-power null settings", 1, "settings/b holds scans of window 5, where settings/a holds window 3, step 2\n"},
+        {"--scan-power x noeffect", 1, "noeffect/a: a power dataset needs an effect at a SNP; run-info.txt gives none\n"},
         {"--power x mixed", 1, "mixed mixes effects: mixed/a has 0.4, mixed/b has -0.4\n"},
         {"--null partial", 1, "partial: partial/b has no qfam.qfam.within.perm, while others in the group have one\n"},
         {"--null effect", 1, "effect: a null dataset has an effect (0.4 in effect/a)\n"},
         {"--power x noinfo", 1, "noinfo/a/run-info.txt is missing: a power dataset's effect is read from it\n"},
         {"--null empty", 1, "empty holds no dataset directories\n"},
         {"", 2,
-         "hapshare-validate-summary: name datasets with --null DIR, --power LABEL DIR or --scan-null DIR (see --help)\n"},
+         "hapshare-validate-summary: name datasets with --null DIR, --power LABEL DIR, --scan-null DIR or --scan-power "
+         "LABEL DIR (see --help)\n"},
         {"--power x", 2, "hapshare-validate-summary: --power needs two values (see --help)\n"},
         {"--nul x", 2, "hapshare-validate-summary: unknown option \"--nul\" (see --help)\n"},
     };

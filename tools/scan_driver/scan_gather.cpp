@@ -15,6 +15,7 @@
 #include "prepare/report_text.h"
 #include "scan/replicate_extremes_file.h"
 #include "scan/scan_pvalues.h"
+#include "scan/scan_top.h"
 #include "scan_driver/window_run.h"
 #include "scan_driver/window_summary.h"
 
@@ -111,12 +112,21 @@ std::vector<std::string> result_lines(const scan_plan& plan, const gathered_scan
             if (!scan.windows[k].ran())
                 lines.push_back("  " + names[k] + ", " + window_label(scan.windows[k]) + ": " + scan.windows[k].status);
     }
-    const window_row* best = nullptr;
-    for (const window_row& w : scan.windows)
-        if (w.ran() && (best == nullptr || w.p_scan_two_sided < best->p_scan_two_sided)) best = &w;
-    if (best != nullptr) {
-        lines.push_back("smallest scan-wide two-sided p-value: " + pvalue_text(best->p_scan_two_sided) + " in " +
-                        window_label(*best) + "; its own two-sided p-value " + pvalue_text(best->p_two_sided));
+    const scan_top top = find_scan_top(scan.windows, scan.markers);
+    if (top.found) {
+        const window_row& best = scan.windows[top.window];
+        int sharing = 0;  // windows that ran with the same smallest p-value
+        for (const window_row& w : scan.windows) sharing += w.ran() && w.p_scan_two_sided == best.p_scan_two_sided;
+        lines.push_back("smallest scan-wide two-sided p-value: " + pvalue_text(best.p_scan_two_sided) + " in " +
+                        window_label(best) + "; its own two-sided p-value " + pvalue_text(best.p_two_sided) +
+                        (sharing > 1 ? " (" + std::to_string(sharing) +
+                                           " windows share that p-value; this one has the largest absolute statistic)"
+                                     : std::string()));
+        const marker_row& m = scan.markers[top.marker];
+        char statistic[32];
+        std::snprintf(statistic, sizeof statistic, "%.6f", m.statistic);
+        lines.push_back("its strongest marker: " + m.snp + " at " + std::to_string(m.position) + ", statistic " +
+                        statistic);
         // A median of a handful of p-values says little about inflation.
         if (ran >= inflation_windows) {
             std::vector<double> pvalues;

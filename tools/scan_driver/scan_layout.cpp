@@ -1,11 +1,14 @@
 #include "scan_driver/scan_layout.h"
 
 #include <algorithm>
+#include <future>
+#include <iterator>
 #include <map>
 #include <set>
 #include <numeric>
 
 #include "numeric/run_stop.h"
+#include "numeric/work_team.h"
 #include "prepare/marker_filter.h"
 #include "prepare/prepare_run.h"
 #include "prepare/report_text.h"
@@ -43,13 +46,41 @@ void check_chromosomes_named(const prepare::prepare_input& in, const scan_option
     }
 }
 
+// Markers a piece of the checks gets at least: fewer are not worth a thread.
+constexpr std::size_t markers_per_part = 64;
+
 }  // namespace
+
+prepare::run_markers choose_run_markers_in_parts(const prepare::prepare_input& in, const std::vector<int>& markers,
+                                                 int parts) {
+    const std::vector<int> order = prepare::written_marker_order(in.source.genotypes, markers);
+    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(parts, order.size()));
+    std::vector<std::future<prepare::run_markers>> pieces;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto from = order.begin() + static_cast<std::ptrdiff_t>(order.size() * k / count),
+                   to = order.begin() + static_cast<std::ptrdiff_t>(order.size() * (k + 1) / count);
+        pieces.push_back(std::async(std::launch::async, [&in, piece = std::vector<int>(from, to)] {
+            return prepare::choose_run_markers(in, piece);
+        }));
+    }
+    prepare::run_markers all;
+    for (std::future<prepare::run_markers>& piece : pieces) {
+        prepare::run_markers p = piece.get();
+        std::move(p.markers.begin(), p.markers.end(), std::back_inserter(all.markers));
+        std::move(p.mendel_errors.begin(), p.mendel_errors.end(), std::back_inserter(all.mendel_errors));
+        all.untyped.insert(all.untyped.end(), p.untyped.begin(), p.untyped.end());
+    }
+    return all;
+}
 
 scan_layout lay_out_scan(const prepare::prepare_input& in, const scan_options& options, const std::string& log_path) {
     const std::vector<prepare::source_marker>& read = in.source.genotypes.markers;
     std::vector<int> all(read.size());
     std::iota(all.begin(), all.end(), 0);
-    const prepare::run_markers checked = prepare::choose_run_markers(in, all);
+    // The checks of every marker of the input, the longest step of the layout.
+    const int threads = options.threads > 0 ? options.threads : available_cores();
+    const prepare::run_markers checked = choose_run_markers_in_parts(
+        in, all, std::min<int>(threads, static_cast<int>(all.size() / markers_per_part) + 1));
     if (options.input.mendel_errors == prepare::mendel_mode::stop && !checked.mendel_errors.empty())
         prepare::refuse_mendel_errors(in, checked);
     if (checked.markers.empty() && !options.input.chromosomes.empty()) check_chromosomes_named(in, options, {});

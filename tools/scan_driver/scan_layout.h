@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prepare/prepare_input.h"
+#include "prepare/run_markers.h"
 #include "scan_driver/scan_options.h"
 #include "scan_driver/scan_plan.h"
 
@@ -20,6 +21,13 @@ struct scan_layout {
     std::vector<std::string> console;  // the same with the first ten Mendelian errors
     int markers_read = 0, markers_scanned = 0, child_count = 0;
 };
+
+// prepare::choose_run_markers over `markers`, in `parts` pieces of their
+// written order side by side, one thread each. Each marker's checks and codes
+// depend on that marker alone, so the pieces' results, joined in order, are
+// the single call's, element for element.
+prepare::run_markers choose_run_markers_in_parts(const prepare::prepare_input& reading, const std::vector<int>& markers,
+                                                 int parts);
 
 // Ends the run (one line, status 1) on a --chr the input has no marker on, on
 // a chromosome with fewer markers than one window, and on Mendelian errors

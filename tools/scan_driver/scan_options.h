@@ -11,8 +11,11 @@ namespace hapshare::scan {
 // as separate jobs: the plan, one window, the gathering.
 enum class scan_step { whole, plan, window, gather };
 
-inline constexpr int default_window = 20;
-inline constexpr int default_step = 10;
+// Of windows of 10, 20 and 40 markers, each moved by half a window, those of
+// 10 detected effects most often and put the top marker nearest them in the
+// power study of bench/validate.sh (--scan-power).
+inline constexpr int default_window = 10;
+inline constexpr int default_step = 5;
 
 struct scan_options {
     // The input, its filters and the analysis, read as hapshare-prepare reads

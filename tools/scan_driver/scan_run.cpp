@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -219,15 +221,57 @@ struct planned_scan {
     std::vector<std::pair<std::string, double>> seconds;
 };
 
+// The input files' checksums, computed in a thread of their own: they read
+// every byte of the input as the reading does, and neither needs the other,
+// so a new scan reads its input meanwhile. Their fault is the one reported
+// when both fail, as if they had come first.
+class checksum_job {
+public:
+    explicit checksum_job(std::vector<std::string> paths)
+        : result_(std::async(std::launch::async, [paths = std::move(paths)] {
+              const auto started = steady::now();
+              std::vector<input_file> files = fingerprint_inputs(paths);
+              return std::make_pair(std::move(files), seconds_since(started));
+          })) {}
+
+    // The files' fingerprints and the seconds they took; waits for them, and
+    // raises their fault.
+    const std::pair<std::vector<input_file>, double>& get() {
+        if (!value_) value_ = result_.get();
+        return *value_;
+    }
+
+private:
+    std::future<std::pair<std::vector<input_file>, double>> result_;
+    std::optional<std::pair<std::vector<input_file>, double>> value_;
+};
+
 planned_scan plan_scan(const scan_options& options, std::optional<output_lock>& lock, bool read_for_windows) {
     planned_scan s;
     const std::vector<setting> settings = scan_settings(options);
-    auto started = steady::now();
-    const std::vector<input_file> inputs = fingerprint_inputs(input_paths(options.input));
-    const double checksum_seconds = seconds_since(started);
+    checksum_job checksums(input_paths(options.input));
+    std::optional<scan_plan> stored;
+    try {
+        stored = existing_plan(options.out_dir);
+    } catch (...) {
+        checksums.get();
+        throw;
+    }
+    // A stored plan is checked against the checksums before anything is read,
+    // so that a scan of other input is refused at once.
+    if (!stored || options.restart) {
+        std::exception_ptr reading_fault;
+        try {
+            s.reading = read_scan_input(options);
+        } catch (...) {
+            reading_fault = std::current_exception();
+        }
+        checksums.get();
+        if (reading_fault) std::rethrow_exception(reading_fault);
+    }
+    const auto& [inputs, checksum_seconds] = checksums.get();
     s.seconds.emplace_back("checksums", checksum_seconds);
 
-    std::optional<scan_plan> stored = existing_plan(options.out_dir);
     if (stored && !options.restart) {
         const std::string difference = plan_difference(*stored, settings, inputs);
         if (!difference.empty())
@@ -238,7 +282,7 @@ planned_scan plan_scan(const scan_options& options, std::optional<output_lock>& 
     if (reuse && (!read_for_windows || pending_windows(options.out_dir, *stored).empty())) {
         s.plan = *stored;
     } else {
-        s.reading = read_scan_input(options);
+        if (!s.reading) s.reading = read_scan_input(options);
         s.seconds.emplace_back("reading", s.reading->seconds);
         s.report = report_of(s.reading->layout.console);
         if (reuse) {

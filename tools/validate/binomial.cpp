@@ -1,5 +1,6 @@
 #include "validate/binomial.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hapshare::validate {
@@ -47,6 +48,10 @@ double binomial_at_least(int k, int n, double p) {
     if (k <= 0) return 1;
     if (k > n) return 0;
     return sum_terms(k, n, n, p);
+}
+
+double mcnemar_exact(int only_a, int only_b) {
+    return std::min(1.0, 2 * binomial_at_most(std::min(only_a, only_b), only_a + only_b, 0.5));
 }
 
 interval clopper_pearson(int x, int n, double level) {

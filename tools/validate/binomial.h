@@ -8,6 +8,11 @@ namespace hapshare::validate {
 double binomial_at_most(int k, int n, double p);
 double binomial_at_least(int k, int n, double p);
 
+// The exact two-sided McNemar p-value of a paired comparison in which
+// `only_a` pairs succeed under A alone and `only_b` under B alone: twice the
+// smaller tail of Binomial(only_a + only_b, 1/2), at most 1.
+double mcnemar_exact(int only_a, int only_b);
+
 struct interval {
     double lower = 0, upper = 1;
 };

@@ -1,6 +1,8 @@
 #include "validate/dataset_files.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "driver/results_table.h"
 #include "io/text_input.h"
@@ -80,6 +82,86 @@ qfam_pvalues read_qfam_table(const std::string& path) {
     }
     if (result.markers == 0) input_error(path, cursor.line, "expected a row for each SNP, found none");
     return result;
+}
+
+namespace {
+
+// The column of `name` in a PLINK header; ends the run when it has none.
+std::size_t plink_column(const std::string& path, const std::vector<std::string_view>& header, std::string_view name) {
+    const auto it = std::find(header.begin(), header.end(), name);
+    if (it == header.end()) input_error(path, 1, "expected a PLINK header with a column " + std::string(name));
+    return static_cast<std::size_t>(it - header.begin());
+}
+
+// A PLINK table's rows as words, blank lines left out, each checked to have
+// as many words as the header.
+std::vector<std::vector<std::string_view>> plink_rows(const std::string& path, const std::string& contents,
+                                                      std::vector<std::string_view>& header, std::vector<int>& lines) {
+    text_cursor cursor{contents};
+    header = split_words(current_line(cursor));
+    std::vector<std::vector<std::string_view>> rows;
+    for (skip_lines(cursor, 1); !at_end(cursor); skip_lines(cursor, 1)) {
+        std::vector<std::string_view> w = split_words(current_line(cursor));
+        if (w.empty()) continue;
+        if (w.size() != header.size())
+            input_error(path, cursor.line,
+                        "expected " + std::to_string(header.size()) + " fields, found " + std::to_string(w.size()));
+        rows.push_back(std::move(w));
+        lines.push_back(cursor.line);
+    }
+    if (rows.empty()) input_error(path, cursor.line, "expected a row for each SNP, found none");
+    return rows;
+}
+
+}  // namespace
+
+std::vector<qfam_snp> read_qfam_snps(const std::string& within_path, const std::string& perm_path) {
+    const std::string within_text = contents_of(within_path), perm_text = contents_of(perm_path);
+    std::vector<std::string_view> within_header, perm_header;
+    std::vector<int> within_lines, perm_lines;
+    const auto within = plink_rows(within_path, within_text, within_header, within_lines);
+    const auto perm = plink_rows(perm_path, perm_text, perm_header, perm_lines);
+    const std::size_t snp = plink_column(within_path, within_header, "SNP"),
+                      bp = plink_column(within_path, within_header, "BP"),
+                      stat = plink_column(within_path, within_header, "STAT"),
+                      perm_snp = plink_column(perm_path, perm_header, "SNP"),
+                      emp1 = plink_column(perm_path, perm_header, "EMP1");
+    if (within.size() != perm.size())
+        input_error(perm_path, perm_lines.back(),
+                    "expected " + std::to_string(within.size()) + " SNPs, as " + within_path + " has, found " +
+                        std::to_string(perm.size()));
+    std::vector<qfam_snp> snps;
+    for (std::size_t k = 0; k < within.size(); ++k) {
+        const int line = within_lines[k];
+        if (perm[k][perm_snp] != within[k][snp])
+            input_error(perm_path, perm_lines[k],
+                        "expected the SNP " + quoted(within[k][snp]) + " of " + within_path + ", found " +
+                            quoted(perm[k][perm_snp]));
+        qfam_snp s;
+        s.snp = std::string(within[k][snp]);
+        const std::string_view position = within[k][bp];
+        const auto [end, error] = std::from_chars(position.data(), position.data() + position.size(), s.position);
+        if (error != std::errc() || end != position.data() + position.size() || s.position < 0)
+            input_error(within_path, line,
+                        "expected a base-pair position in column BP, found " + quoted(within[k][bp]));
+        if (within[k][stat] != "NA" && perm[k][emp1] != "NA") {
+            if (!parse_real(within[k][stat], s.statistic) || !std::isfinite(s.statistic))
+                input_error(within_path, line, "expected a number in column STAT, found " + quoted(within[k][stat]));
+            s.emp1 = probability(perm_path, perm_lines[k], perm[k][emp1], "EMP1");
+            s.tested = true;
+        }
+        snps.push_back(std::move(s));
+    }
+    return snps;
+}
+
+const qfam_snp* qfam_top_snp(const std::vector<qfam_snp>& snps) {
+    const qfam_snp* top = nullptr;
+    for (const qfam_snp& s : snps)
+        if (s.tested && (top == nullptr || s.emp1 < top->emp1 ||
+                         (s.emp1 == top->emp1 && std::fabs(s.statistic) > std::fabs(top->statistic))))
+            top = &s;
+    return top;
 }
 
 double qfam_region_pvalue(const qfam_pvalues& qfam) {

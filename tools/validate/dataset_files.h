@@ -27,6 +27,24 @@ struct qfam_pvalues {
 };
 qfam_pvalues read_qfam_table(const std::string& path);
 
+// One SNP of QFAM's two tables: its position and statistic from the
+// association table (<out>.qfam.within, columns CHR SNP BP ... STAT ...) and
+// its EMP1 from the permutation table. A SNP PLINK could not test has NA in
+// either, and is not `tested`.
+struct qfam_snp {
+    std::string snp;
+    long long position = 0;
+    double statistic = 0;
+    double emp1 = 1;
+    bool tested = false;
+};
+// Both tables, which must list the same SNPs in the same order.
+std::vector<qfam_snp> read_qfam_snps(const std::string& within_path, const std::string& perm_path);
+
+// Where QFAM places the effect: its SNP with the smallest EMP1; of those, the
+// largest absolute STAT; of those, the first. Null when none was tested.
+const qfam_snp* qfam_top_snp(const std::vector<qfam_snp>& snps);
+
 // QFAM gives no p-value for the region, so the smallest EMP1 is corrected
 // for the number of SNPs: min(1, markers x smallest EMP1); 1 when none was tested.
 double qfam_region_pvalue(const qfam_pvalues& qfam);

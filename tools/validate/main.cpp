@@ -12,6 +12,7 @@
 #include "numeric/run_stop.h"
 #include "simulate/options.h"
 #include "simulate/panel.h"
+#include "validate/scan_power.h"
 #include "validate/scan_summary.h"
 #include "validate/summary.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const char* const usage =
     "usage: hapshare-validate-summary [--panel FILE] [--r2-cuts LIST] [--null DIR] [--power LABEL DIR]...\n"
-    "                                 [--scan-null DIR]\n"
+    "                                 [--scan-null DIR] [--scan-power LABEL DIR]...\n"
     "       hapshare-validate-summary --help | --version\n"
     "\n"
     "Each DIR holds one subdirectory per simulated dataset, with hapshare's results table\n"
@@ -36,6 +37,12 @@ const char* const usage =
     "  --scan-null DIR    scans without an effect, one hapshare-scan directory each (its\n"
     "                     windows.tsv): rates of scans with a scan-wide p <= 0.05 and <= 0.01\n"
     "                     somewhere, the family-wise error\n"
+    "  --scan-power LABEL DIR\n"
+    "                     datasets scanned by hapshare-scan at one or more window sizes (one\n"
+    "                     subdirectory with markers.tsv and windows.tsv each), with QFAM's\n"
+    "                     qfam.qfam.within and .perm and run-info.txt: detection (a scan-wide\n"
+    "                     two-sided p <= 0.05 somewhere; QFAM's Bonferroni p <= 0.05) and where\n"
+    "                     each places the effect; label the datasets without an effect null\n"
     "\n"
     "QFAM has no p-value for the region: its smallest EMP1 is multiplied by the number of SNPs\n"
     "(at most 1). Intervals are exact (Clopper-Pearson) at 95%.\n";
@@ -69,7 +76,7 @@ int main(int argc, char** argv) {
         std::string panel_path = hapshare::simulate::default_panel_path();
         std::vector<double> cuts = {0.5, 0.8};
         std::optional<std::string> null_dir, scan_null_dir;
-        std::vector<std::pair<std::string, std::string>> power;  // label, directory
+        std::vector<std::pair<std::string, std::string>> power, scan_power;  // label, directory
         for (std::size_t i = 0; i < words.size(); ++i) {
             const std::string& w = words[i];
             const auto value = [&](int k) -> const std::string& {
@@ -93,6 +100,9 @@ int main(int argc, char** argv) {
             } else if (w == "--scan-null") {
                 if (scan_null_dir) bad_usage("--scan-null is given twice");
                 scan_null_dir = value(1), ++i;
+            } else if (w == "--scan-power") {
+                scan_power.emplace_back(value(1), value(2));
+                i += 2;
             } else if (w == "--power") {
                 if (value(1) == "null") bad_usage("--power cannot be labelled null");
                 power.emplace_back(value(1), value(2));
@@ -101,8 +111,8 @@ int main(int argc, char** argv) {
                 bad_usage("unknown option \"" + w + "\"");
             }
         }
-        if (!null_dir && power.empty() && !scan_null_dir)
-            bad_usage("name datasets with --null DIR, --power LABEL DIR or --scan-null DIR");
+        if (!null_dir && power.empty() && !scan_null_dir && scan_power.empty())
+            bad_usage("name datasets with --null DIR, --power LABEL DIR, --scan-null DIR or --scan-power LABEL DIR");
 
         std::string text;
         if (null_dir) text += null_table(read_group("null", *null_dir, nullptr));
@@ -116,6 +126,12 @@ int main(int argc, char** argv) {
         if (scan_null_dir) {
             if (!text.empty()) text += "\n";
             text += scan_null_table(read_scans(*scan_null_dir));
+        }
+        if (!scan_power.empty()) {
+            std::vector<scan_power_group> groups;
+            for (const auto& [label, dir] : scan_power) groups.push_back(read_scan_power_group(label, dir));
+            if (!text.empty()) text += "\n";
+            text += scan_power_tables(groups);
         }
         std::fputs(text.c_str(), stdout);
         return 0;

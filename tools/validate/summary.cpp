@@ -32,6 +32,18 @@ std::string rate_text(int x, int n) {
            format("%.3f", ci.upper) + ")";
 }
 
+void add_cell(std::string& row, const std::string& cell) {
+    row += ' ';
+    row += cell;
+    row += " |";
+}
+
+std::string effect_text(double effect) {
+    std::string text = effect > 0 ? "+" : "";
+    text += shortest_real_text(effect);
+    return text;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,19 +54,6 @@ struct pvalue_kind {
     std::string name;
     pick value;
 };
-
-std::string effect_text(double effect) {
-    std::string text = effect > 0 ? "+" : "";
-    text += shortest_real_text(effect);
-    return text;
-}
-
-// One cell of a markdown row, its bar included.
-void add_cell(std::string& row, const std::string& cell) {
-    row += ' ';
-    row += cell;
-    row += " |";
-}
 
 int count_at_most(const std::vector<const dataset_result*>& datasets, const pick& value, double alpha) {
     int count = 0;
@@ -137,8 +136,7 @@ std::string paired_text(const dataset_group& a, const dataset_group& b, const pi
         only_a += in_a && !in_b;
         only_b += in_b && !in_a;
     }
-    const int discordant = only_a + only_b;
-    const double p = std::min(1.0, 2 * binomial_at_most(std::min(only_a, only_b), discordant, 0.5));
+    const double p = mcnemar_exact(only_a, only_b);
     return std::to_string(only_a) + " at " + effect_text(a.effect) + ", " + std::to_string(only_b) + " at " +
            effect_text(b.effect) + " (exact McNemar p = " + format("%.3f", p) + ")";
 }
@@ -150,6 +148,16 @@ dataset_group read_group(const std::string& label, const std::string& dir, const
     dataset_group group;
     group.label = label;
     group.dir = dir;
+    for (const fs::path& sub : dataset_directories(dir)) group.datasets.push_back(read_dataset(sub, power, panel));
+    std::vector<group_member> members;
+    for (const dataset_result& d : group.datasets) members.push_back({d.dir, d.effect, d.has_qfam});
+    check_group(dir, members, !power);
+    group.effect = group.datasets.front().effect;
+    group.has_qfam = group.datasets.front().has_qfam;
+    return group;
+}
+
+std::vector<fs::path> dataset_directories(const std::string& dir) {
     std::error_code error;
     std::vector<fs::path> subdirs;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
@@ -157,26 +165,25 @@ dataset_group read_group(const std::string& label, const std::string& dir, const
     if (error) stop_run("can't read the directory " + dir + ": " + error.message() + "\n", 1);
     if (subdirs.empty()) stop_run(dir + " holds no dataset directories\n", 1);
     std::sort(subdirs.begin(), subdirs.end());
-    for (const fs::path& sub : subdirs) group.datasets.push_back(read_dataset(sub, power, panel));
+    return subdirs;
+}
 
-    const dataset_result& first = group.datasets.front();
-    group.effect = first.effect;
-    group.has_qfam = first.has_qfam;
-    for (const dataset_result& d : group.datasets) {
-        if (d.effect != group.effect)
-            stop_run(dir + " mixes effects: " + first.dir + " has " + shortest_real_text(group.effect) + ", " + d.dir +
+void check_group(const std::string& dir, const std::vector<group_member>& members, bool null_group) {
+    const group_member& first = members.front();
+    for (const group_member& d : members) {
+        if (d.effect != first.effect)
+            stop_run(dir + " mixes effects: " + first.dir + " has " + shortest_real_text(first.effect) + ", " + d.dir +
                          " has " + shortest_real_text(d.effect) + "\n",
                      1);
-        if (d.has_qfam != group.has_qfam)
+        if (d.has_qfam != first.has_qfam)
             stop_run(dir + ": " + (d.has_qfam ? first.dir : d.dir) +
                          " has no qfam.qfam.within.perm, while others in the group have one\n",
                      1);
     }
-    if (!power && group.effect != 0)
+    if (null_group && first.effect != 0)
         stop_run(
-            dir + ": a null dataset has an effect (" + shortest_real_text(group.effect) + " in " + first.dir + ")\n",
+            dir + ": a null dataset has an effect (" + shortest_real_text(first.effect) + " in " + first.dir + ")\n",
             1);
-    return group;
 }
 
 std::string null_table(const dataset_group& null_group) {

@@ -1,6 +1,7 @@
 #pragma once
 // Rates of small p-values over groups of simulated datasets, as markdown
 // tables: calibration under no association and power under an effect.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,29 @@ struct dataset_group {
 // only some datasets have the QFAM table.
 dataset_group read_group(const std::string& label, const std::string& dir, const simulate::haplotype_panel* panel);
 
+// The subdirectories of `dir`, one per dataset, in the order of their names.
+// Ends the run (status 1) when it cannot be read or holds none.
+std::vector<std::filesystem::path> dataset_directories(const std::string& dir);
+
+// What every group of datasets must agree on: one effect, QFAM's table in
+// all or none, and no effect in a null group. Ends the run (status 1) naming
+// the group `dir` and the datasets that differ.
+struct group_member {
+    std::string dir;
+    double effect = 0;
+    bool has_qfam = false;
+};
+void check_group(const std::string& dir, const std::vector<group_member>& members, bool null_group);
+
 // "0.049 (0.040–0.059)": a rate of x in n with its exact 95% interval; "–"
 // for n = 0.
 std::string rate_text(int x, int n);
+
+// Appends one cell of a markdown row, its closing bar included.
+void add_cell(std::string& row, const std::string& cell);
+
+// "+0.4", "-0.4": an effect per ALT allele with its sign.
+std::string effect_text(double effect);
 
 // The null group's rates of p <= 0.05 and p <= 0.01 for each p-value, with
 // exact 95% intervals, and whether each count lies in the central 95% range
