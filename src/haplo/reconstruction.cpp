@@ -206,6 +206,8 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
         early ? std::move(*early)
               : ligate_segments(results, spans, allele_count, marker_count, progress, console, &team);
     clear_progress(progress);
+    // The segments' many small lists go back side by side.
+    for_each_item(&team, 1, segment_count, 1, [&](int s, int) { results[static_cast<std::size_t>(s)] = {}; });
     results.clear();
     reconstruction_result out;
     out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count, &team); });
