@@ -257,11 +257,6 @@ segment_result finish_segment(const std::vector<int>& codes, const family_group_
 
     segment_result result;
     result.groups.resize(groups.size());
-    struct keep_space {
-        std::vector<double> weight;
-        std::vector<int> kept;
-        keep_scratch scratch;
-    };
     work_team* shared = team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()),
                                  em_units_per_job);
     auto spaces = make_worker_spaces<keep_space>(shared);

@@ -102,11 +102,6 @@ void join_segment(join_state& state, const segment_result& next, dvector* freque
     // Each family keeps its candidates on its own: side by side when the
     // join is large enough.
     family_group_lists kept_groups(family_end);
-    struct keep_space {
-        std::vector<double> weight;
-        std::vector<int> kept;
-        keep_scratch scratch;
-    };
     work_team* keeping = team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()),
                                   keep_units_per_job);
     auto spaces = make_worker_spaces<keep_space>(keeping);
