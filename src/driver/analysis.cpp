@@ -95,7 +95,7 @@ void run(const analysis_request& request, analysis_result& result) {
     // The reconstruction's many small lists are gone; give their pages back
     // before the test makes its large arrays, so that the run's peak is the
     // larger of the two stages and not their sum.
-    if (HAPSHARE_TRIM_MALLOC) malloc_trim(0);
+    if (HAPSHARE_TRIM_MALLOC && request.trim_memory_between_stages) malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;

@@ -35,6 +35,11 @@ struct analysis_request {
     progress_meter* progress = nullptr;
     bool keep_replicate_extremes = false;  // fill analysis_result's replicate maxima and minima
     bool durable_outputs = true;  // flush the outputs to the disk before they replace the old ones
+    // Give the reconstruction's freed pages back to the system before the
+    // test, so that a large run's peak is the larger stage and not their sum.
+    // Analyses running side by side in one process (a scan's windows) leave it
+    // off: each call locks every arena of the process, and theirs are small.
+    bool trim_memory_between_stages = true;
 };
 
 struct analysis_result {

@@ -171,6 +171,7 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
     request.errors = errors.stream();
     request.keep_replicate_extremes = true;
     request.durable_outputs = task.keep_windows;
+    request.trim_memory_between_stages = false;
     const analysis_result result = run_analysis(request);
 
     window_summary summary;
