@@ -58,6 +58,60 @@ em_families make_em_families(const family_group_lists& groups) {
     return std::move(builder.families());
 }
 
+namespace {
+
+// Family f's group weights summed, in group order, into the shares of the
+// haplotypes it carries (share[i] for haplotype[i], members in order), under
+// `frequency`; `local` holds the family's frequencies. Returns the total.
+inline double family_shares(const em_families& families, int f, const dvector& frequency, double* local,
+                            double* share) {
+    const std::size_t n = families.haplotypes_of(f);
+    const int* haplotype = families.haplotypes(f);
+    for (std::size_t i = 0; i < n; ++i) {
+        local[i] = frequency[haplotype[i]];
+        share[i] = 0.0;
+    }
+    const ranged_view<const double> p(local, 1, static_cast<int>(n));
+    const compatible_group* group = families.groups(f);
+    double total = 0;
+    for (std::size_t k = 0, count = families.groups_of(f); k < count; ++k) {
+        const compatible_group& g = group[k];
+        const double w = group_weight(g, p);
+        total += w;
+        share[g.father_1 - 1] += w;
+        share[g.father_2 - 1] += w;
+        share[g.mother_1 - 1] += w;
+        share[g.mother_2 - 1] += w;
+    }
+    return total;
+}
+
+// One EM iteration on the calling thread: family after family, each share
+// divided by the family's total goes straight onto its haplotype's expected
+// count, which so adds its families' shares in family order, as the shared
+// form does. Returns the log-likelihood, summed in family order.
+double em_step_on_caller(const em_families& families, dvector& frequency, std::vector<double>& count,
+                         std::vector<double>& scratch) {
+    const int family_count = families.family_count();
+    std::fill(count.begin(), count.end(), 0.0);
+    double* local = scratch.data();
+    double* share = local + scratch.size() / 2;
+    double log_likelihood = 0;
+    for (int f = 1; f <= family_count; ++f) {
+        const double total = family_shares(families, f, frequency, local, share);
+        if (total > 0) {
+            const std::size_t n = families.haplotypes_of(f);
+            const int* haplotype = families.haplotypes(f);
+            for (std::size_t i = 0; i < n; ++i) count[static_cast<std::size_t>(haplotype[i])] += share[i] / total;
+            log_likelihood += std::log(total);
+        }
+    }
+    for (std::size_t h = 1; h < count.size(); ++h) frequency[static_cast<int>(h)] = count[h] / family_count / 4;
+    return log_likelihood;
+}
+
+}  // namespace
+
 em_result group_em(double start_frequency, int haplotype_count, const em_families& families, std::FILE* console,
                    work_team* team) {
     const int family_count = families.family_count();
@@ -65,6 +119,27 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
     result.frequency = dvector(1, haplotype_count);
     dvector& frequency = result.frequency;
     for (int h = 1; h <= haplotype_count; ++h) frequency[h] = start_frequency;
+    std::size_t widest = 0;
+    for (int f = 1; f <= family_count; ++f) widest = std::max(widest, families.haplotypes_of(f));
+    const auto converged = [&](int iteration, double log_likelihood, double& previous) {
+        result.iterations = iteration;
+        if (std::fabs(log_likelihood - previous) < em_tolerance) {
+            result.converged = true;
+            return true;
+        }
+        previous = log_likelihood;
+        return false;
+    };
+    work_team* shared =
+        team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()), em_units_per_job);
+    if (shared == nullptr) {
+        std::vector<double> count(static_cast<std::size_t>(haplotype_count) + 1), scratch(2 * widest);
+        double previous = 0;
+        for (int iteration = 1; iteration <= em_iteration_limit; ++iteration)
+            if (converged(iteration, em_step_on_caller(families, frequency, count, scratch), previous)) return result;
+        std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
+        return result;
+    }
 
     // Each family's shares divided by its total, and the log of the total,
     // lie beside its haplotypes (contribution[k] for haplotype[k]). Each
@@ -88,39 +163,18 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
         for (std::size_t k = 0; k < carried_by.size(); ++k)
             carrier[fill[static_cast<std::size_t>(carried_by[k]) - 1]++] = k;
     }
-    std::size_t widest = 0;
-    for (int f = 1; f <= family_count; ++f) widest = std::max(widest, families.haplotypes_of(f));
-    work_team* shared =
-        team_for(team, static_cast<double>(families.group.size() + carried_by.size()), em_units_per_job);
     auto scratch = make_worker_spaces(shared, std::vector<double>(widest));
     // A segment has few haplotypes, each carried by many families: one or a
     // few haplotypes to a thread's turn.
-    const int haplotype_block =
-        shared == nullptr ? haplotype_count : std::max(1, std::min(1024, haplotype_count / (4 * shared->size())));
+    const int haplotype_block = std::max(1, std::min(1024, haplotype_count / (4 * shared->size())));
 
     double previous = 0;
     for (int iteration = 1; iteration <= em_iteration_limit; ++iteration) {
         for_each_item(shared, 1, family_count, em_block, [&](int f, int worker) {
             const std::size_t n = families.haplotypes_of(f);
-            const int* haplotype = families.haplotypes(f);
-            double* local = scratch[static_cast<std::size_t>(worker)].value.data();
             double* share = contribution.data() + families.hap_first[static_cast<std::size_t>(f)];
-            for (std::size_t i = 0; i < n; ++i) {
-                local[i] = frequency[haplotype[i]];
-                share[i] = 0.0;
-            }
-            const ranged_view<const double> p(local, 1, static_cast<int>(n));
-            const compatible_group* group = families.groups(f);
-            double total = 0;
-            for (std::size_t k = 0, count = families.groups_of(f); k < count; ++k) {
-                const compatible_group& g = group[k];
-                const double w = group_weight(g, p);
-                total += w;
-                share[g.father_1 - 1] += w;
-                share[g.father_2 - 1] += w;
-                share[g.mother_1 - 1] += w;
-                share[g.mother_2 - 1] += w;
-            }
+            const double total =
+                family_shares(families, f, frequency, scratch[static_cast<std::size_t>(worker)].value.data(), share);
             positive[static_cast<std::size_t>(f)] = total > 0;
             if (total > 0) {
                 for (std::size_t i = 0; i < n; ++i) share[i] = share[i] / total;
@@ -139,12 +193,7 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
         double log_likelihood = 0;
         for (int f = 1; f <= family_count; ++f)
             if (positive[static_cast<std::size_t>(f)]) log_likelihood += log_total[static_cast<std::size_t>(f)];
-        result.iterations = iteration;
-        if (std::fabs(log_likelihood - previous) < em_tolerance) {
-            result.converged = true;
-            return result;
-        }
-        previous = log_likelihood;
+        if (converged(iteration, log_likelihood, previous)) return result;
     }
     std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
     return result;
@@ -208,11 +257,6 @@ segment_result finish_segment(const std::vector<int>& codes, const family_group_
 
     segment_result result;
     result.groups.resize(groups.size());
-    struct keep_space {
-        std::vector<double> weight;
-        std::vector<int> kept;
-        keep_scratch scratch;
-    };
     work_team* shared = team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()),
                                  em_units_per_job);
     auto spaces = make_worker_spaces<keep_space>(shared);

@@ -109,6 +109,14 @@ struct keep_scratch {
 void keep_rule(const std::vector<double>& weight, int outer_count, int inner_count, std::vector<int>& kept,
                keep_scratch& scratch);
 
+// A thread's working vectors for weighing a family's candidates and keeping
+// them, reused from family to family.
+struct keep_space {
+    std::vector<double> weight;
+    std::vector<int> kept;
+    keep_scratch scratch;
+};
+
 // A segment's result: every family's kept groups ([1..F]; [0] unused) with
 // members as 1-based positions in `haplotype_code`, the distinct codes they
 // use in order of first use.

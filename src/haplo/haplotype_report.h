@@ -7,6 +7,8 @@
 
 namespace hapshare {
 
-void write_haplotype_report(std::FILE* out, const final_haplotypes& haplotypes, int marker_count);
+// A team, when given, forms the lines side by side; the text is the same.
+void write_haplotype_report(std::FILE* out, const final_haplotypes& haplotypes, int marker_count,
+                            work_team* team = nullptr);
 
 }  // namespace hapshare

@@ -13,6 +13,7 @@
 
 #include "haplo/compatible_group.h"
 #include "numeric/index_arrays.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -20,8 +21,9 @@ namespace hapshare {
 // count; rows may hold more rows than that) with their rows over markers
 // 1..marker_count, then families 1..groups.size() - 1 with their groups.
 // Write errors are left in the stream's error flag for the caller to check
-// when it closes the file.
+// when it closes the file. A team, when given, forms the lines side by side;
+// the text is the same.
 void write_haplotype_table(std::FILE* out, const int_matrix& rows, ranged_view<const double> frequency,
-                           const family_group_lists& groups, int marker_count);
+                           const family_group_lists& groups, int marker_count, work_team* team = nullptr);
 
 }  // namespace hapshare

@@ -12,12 +12,8 @@ namespace hapshare {
 
 namespace {
 
-// The running haplotypes' rows over markers 1..covered, with haplotype i of
-// the next segment written into markers covered+1 .. covered+Ls.
-void decode_into_row(int code, ranged_view<int> row, const segment_span& span, ranged_view<const int> allele_count) {
-    const ranged_view<int> part(row.data() + span.offset, 1, span.marker_count);
-    decode_haplotype(code, part, span.marker_count, segment_part(allele_count, span));
-}
+// Groups and haplotypes of a join's keep step worth a team's job.
+constexpr double keep_units_per_job = 20000;
 
 // The joined haplotypes that a join's candidates carry, numbered compactly in
 // the order met. Joined haplotype (r, s) is r + (s - 1) x R, in 64 bits: R x S
@@ -41,10 +37,20 @@ struct joined_numbering {
     }
 };
 
+// Where a joined haplotype came from: running haplotype r of the join before
+// and haplotype s of the segment joined.
+struct joined_origin {
+    int running;
+    int segment;
+};
+
+// The running haplotypes are not written out join by join (which would copy
+// every covered marker again at every join); each join records where its
+// haplotypes came from, and the rows are decoded once, after the last join.
 struct join_state {
-    int_matrix rows;
     int count = 0;  // R
     family_group_lists groups;
+    std::vector<std::vector<joined_origin>> origin;  // [j]: the haplotypes of segment j's join, [0, 1] unused
 };
 
 void normalise(dvector& frequency, int count) {
@@ -56,10 +62,9 @@ void normalise(dvector& frequency, int count) {
 // Joins segment `next` onto the running state. On the last join `frequency`
 // receives the EM frequencies of the new running haplotypes. The numbering of
 // the joined haplotypes follows the families in order. A join's work is a
-// few microseconds a family: only an EM large enough to pay for it, and the
-// copying of many long rows, are shared out on the team.
-void join_segment(join_state& state, const segment_result& next, const segment_span& span,
-                  ranged_view<const int> allele_count, int marker_count, dvector* frequency, std::FILE* console,
+// few microseconds a family: only an EM and a keep step large enough to pay
+// for it are shared out on the team.
+void join_segment(join_state& state, const segment_result& next, dvector* frequency, std::FILE* console,
                   work_team* team) {
     const long long r_count = state.count;
     const long long s_count = static_cast<long long>(next.haplotype_code.size());
@@ -94,42 +99,41 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
     const int used = static_cast<int>(numbering.joined.size());
     const em_result em = group_em(1.0 / static_cast<double>(r_count * s_count), used, families, console, team);
 
+    // Each family keeps its candidates on its own: side by side when the
+    // join is large enough.
     family_group_lists kept_groups(family_end);
-    std::vector<double> weight;
-    std::vector<int> kept;
-    keep_scratch scratch;
-    for (int f = 1; f <= family_count; ++f) {
-        family_group_weights(families, f, em.frequency, weight);
-        keep_rule(weight, static_cast<int>(state.groups[static_cast<std::size_t>(f)].size()),
-                  static_cast<int>(next.groups[static_cast<std::size_t>(f)].size()), kept, scratch);
+    work_team* keeping = team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()),
+                                  keep_units_per_job);
+    auto spaces = make_worker_spaces<keep_space>(keeping);
+    for_each_item(keeping, 1, family_count, em_block, [&](int f, int worker) {
+        keep_space& space = spaces[static_cast<std::size_t>(worker)].value;
+        family_group_weights(families, f, em.frequency, space.weight);
+        keep_rule(space.weight, static_cast<int>(state.groups[static_cast<std::size_t>(f)].size()),
+                  static_cast<int>(next.groups[static_cast<std::size_t>(f)].size()), space.kept, space.scratch);
         const int* haplotype = families.haplotypes(f);
         const compatible_group* group = families.groups(f);
         const auto compact = [&](int local) { return haplotype[local - 1]; };
         auto& out = kept_groups[static_cast<std::size_t>(f)];
-        out.reserve(kept.size());
-        for (const int c : kept) {
+        out.reserve(space.kept.size());
+        for (const int c : space.kept) {
             const compatible_group& g = group[c];
             out.push_back({compact(g.father_1), compact(g.father_2), compact(g.mother_1), compact(g.mother_2)});
         }
-    }
+    });
     families = {};
 
     const std::vector<int> in_use = renumber_by_first_use(kept_groups);
     const int new_count = static_cast<int>(in_use.size());
-    int_matrix rows(1, new_count, 1, marker_count);
-    work_team* copying = team_for(team, static_cast<double>(new_count) * marker_count, 1e6);
-    for_each_item(copying, 1, new_count, em_block, [&](int i, int) {
+    std::vector<joined_origin>& origin = state.origin.emplace_back(static_cast<std::size_t>(new_count));
+    for (int i = 1; i <= new_count; ++i) {
         const long long x = numbering.joined[static_cast<std::size_t>(in_use[static_cast<std::size_t>(i) - 1]) - 1];
         const long long s = (x - 1) / r_count + 1;
-        const int r = static_cast<int>(x - (s - 1) * r_count);
-        int_vector_copy(state.rows[r], rows[i], span.offset);
-        decode_into_row(next.haplotype_code[static_cast<std::size_t>(s) - 1], rows[i], span, allele_count);
-    });
+        origin[static_cast<std::size_t>(i) - 1] = {static_cast<int>(x - (s - 1) * r_count), static_cast<int>(s)};
+    }
     if (frequency != nullptr) {
         *frequency = dvector(1, new_count);
         for (int i = 1; i <= new_count; ++i) (*frequency)[i] = em.frequency[in_use[static_cast<std::size_t>(i) - 1]];
     }
-    state.rows = std::move(rows);
     state.count = new_count;
     state.groups = std::move(kept_groups);
 }
@@ -138,15 +142,17 @@ void join_segment(join_state& state, const segment_result& next, const segment_s
 
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count, progress_meter* progress,
-                                 std::FILE* console, work_team* team) {
+                                 std::FILE* console, work_team* team,
+                                 const std::function<work_team*(int)>* await_segment) {
     const int segment_count = static_cast<int>(results.size()) - 1;
+    const auto await = [&](int s) {
+        if (await_segment != nullptr) team = (*await_segment)(s);
+    };
+    await(1);
     join_state state;
     state.groups = results[1].groups;
     state.count = static_cast<int>(results[1].haplotype_code.size());
-    state.rows = int_matrix(1, state.count, 1, marker_count);
-    for (int i = 1; i <= state.count; ++i)
-        decode_into_row(results[1].haplotype_code[static_cast<std::size_t>(i) - 1], state.rows[i], spans[1],
-                        allele_count);
+    state.origin.resize(2);
 
     final_haplotypes out;
     if (segment_count == 1) {
@@ -154,13 +160,40 @@ final_haplotypes ligate_segments(const std::vector<segment_result>& results, con
             group_em(1.0 / state.count, state.count, make_em_families(state.groups), console, team).frequency;
     } else {
         for (int j = 1; j <= segment_count - 1; ++j) {
+            await(j + 1);
             show_progress(progress, "reconstruction: join", j, segment_count - 1);
-            join_segment(state, results[static_cast<std::size_t>(j) + 1], spans[static_cast<std::size_t>(j) + 1],
-                         allele_count, marker_count, j == segment_count - 1 ? &out.frequency : nullptr, console, team);
+            join_segment(state, results[static_cast<std::size_t>(j) + 1], j == segment_count - 1 ? &out.frequency : nullptr,
+                         console, team);
         }
     }
     normalise(out.frequency, state.count);
-    out.rows = std::move(state.rows);
+    // Each final haplotype's row, segment by segment from the last back to
+    // the first along the joins' records, copied from every segment's
+    // haplotypes decoded once.
+    std::vector<int_matrix> decoded(results.size());
+    for (std::size_t s = 1; s < results.size(); ++s) {
+        const std::vector<int>& codes = results[s].haplotype_code;
+        const segment_span& span = spans[s];
+        decoded[s] = int_matrix(1, std::max<int>(1, static_cast<int>(codes.size())), 1, span.marker_count);
+        for (std::size_t c = 0; c < codes.size(); ++c)
+            decode_haplotype(codes[c], decoded[s][static_cast<int>(c) + 1], span.marker_count,
+                             segment_part(allele_count, span));
+    }
+    const auto copy_part = [&](std::size_t s, int code_position, ranged_view<int> row) {
+        const ranged_view<const int> part = decoded[s][code_position];
+        for (int j = 1; j <= spans[s].marker_count; ++j) row[spans[s].offset + j] = part[j];
+    };
+    out.rows = int_matrix(1, state.count, 1, marker_count);
+    work_team* decoding = team_for(team, static_cast<double>(state.count) * marker_count, 1e6);
+    for_each_item(decoding, 1, state.count, em_block, [&](int i, int) {
+        int h = i;
+        for (int s = segment_count; s >= 2; --s) {
+            const joined_origin& o = state.origin[static_cast<std::size_t>(s)][static_cast<std::size_t>(h) - 1];
+            copy_part(static_cast<std::size_t>(s), o.segment, out.rows[i]);
+            h = o.running;
+        }
+        copy_part(1, h, out.rows[i]);
+    });
     out.groups = std::move(state.groups);
     return out;
 }

@@ -5,6 +5,7 @@
 // the joined haplotypes and the keep rule prune them, and the joined
 // haplotypes still in use become the running ones.
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "io/progress.h"
@@ -23,10 +24,14 @@ struct final_haplotypes {
 
 // `results` and `spans` are [1..S] ([0] unused); `allele_count` is [1..M].
 // A team, when given, shares out every join's per-family work and EM; the
-// result is the same.
+// result is the same. `await_segment`, when given, is called with s before
+// segment s's result is first read, so that the joins can follow segments
+// still being reconstructed; it returns the team the joins may use from then
+// on (in place of `team`), or throws to end the joins.
 final_haplotypes ligate_segments(const std::vector<segment_result>& results, const std::vector<segment_span>& spans,
                                  ranged_view<const int> allele_count, int marker_count,
                                  progress_meter* progress = nullptr, std::FILE* console = stdout,
-                                 work_team* team = nullptr);
+                                 work_team* team = nullptr,
+                                 const std::function<work_team*(int)>* await_segment = nullptr);
 
 }  // namespace hapshare

@@ -12,6 +12,7 @@
 #include "haplo/haplo_test_support.h"
 #include "haplo/segment_haplotypes.h"
 #include "numeric/sorting.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 namespace {
@@ -138,6 +139,28 @@ TEST(GroupEm, EqualsTheDenseEmBitForBit) {
     }
     EXPECT_GT(zero_total_runs, 0);
     EXPECT_GT(unconverged, 0);  // the warning path is compared too
+}
+
+// EMs large enough for a team to share their iterations out (and one too
+// small for it): the same iterations, warning and frequencies bit for bit as
+// the dense EM, on a team as on the calling thread.
+TEST(GroupEm, OnATeamEqualsTheDenseEmBitForBit) {
+    std::mt19937 rng(7);
+    work_team team(3);
+    for (const int f_count : {40, 30000, 45000}) {
+        const int h_count = 2 + static_cast<int>(rng() % 50);
+        const family_group_lists groups = random_groups(rng, h_count, f_count);
+        const dense_result dense = dense_group_em(1.0 / h_count, h_count, groups);
+        for (work_team* on : {static_cast<work_team*>(nullptr), &team}) {
+            CaptureStdout();
+            const em_result r = group_em(1.0 / h_count, h_count, make_em_families(groups), stdout, on);
+            const std::string printed = GetCapturedStdout();
+            EXPECT_EQ(r.iterations, dense.iterations) << f_count;
+            EXPECT_EQ(r.converged, dense.converged) << f_count;
+            EXPECT_EQ(printed, dense.converged ? "" : "*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+            for (int h = 1; h <= h_count; ++h) ASSERT_TRUE(same_bits(r.frequency[h], dense.frequency[h])) << f_count;
+        }
+    }
 }
 
 family_group_lists copies(int n, const std::vector<compatible_group>& family) {

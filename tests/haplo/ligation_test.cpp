@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "haplo/haplo_test_support.h"
+#include "io/memory_text.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 namespace {
@@ -58,6 +63,55 @@ TEST(Ligation, PrunedJoinsLeaveTheListAndFrequenciesAreNormalised) {
     EXPECT_EQ(rows_of(h, 2), (std::vector<std::vector<int>>{{0, 0}}));
     EXPECT_EQ(frequencies_of(h), (std::vector<double>{1.0}));
     EXPECT_EQ(h.groups, (family_group_lists{{}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}}));
+}
+
+// Many families over several segments, each family with a few kept groups
+// drawn from a small pool of a segment's haplotypes (now and then one family
+// with many, so that the keep rule's fallback is met): the joins give the
+// same rows, frequencies, groups and console lines on a team as on the
+// calling thread, whether their per-family work and EM are shared out or not.
+TEST(Ligation, TheSameJoinsOnATeam) {
+    std::mt19937 gen(17);
+    struct shape {
+        int families, segments, markers_per_segment, most_groups;
+    };
+    for (const shape& sh : {shape{40, 3, 2, 3}, shape{3000, 4, 2, 4}, shape{2500, 6, 3, 6}, shape{800, 5, 1, 2}}) {
+        std::vector<segment_span> spans(1);
+        std::vector<segment_result> results(static_cast<std::size_t>(sh.segments) + 1);
+        const int m = sh.segments * sh.markers_per_segment;
+        int_vector alleles(1, m);
+        for (int j = 1; j <= m; ++j) alleles[j] = 2;
+        const int codes = 1 << sh.markers_per_segment;
+        for (int s = 1; s <= sh.segments; ++s) {
+            spans.push_back({s, (s - 1) * sh.markers_per_segment, sh.markers_per_segment});
+            segment_result& r = results[static_cast<std::size_t>(s)];
+            for (int c = codes - 1; c >= 0; --c) r.haplotype_code.push_back(c);
+            r.groups.resize(static_cast<std::size_t>(sh.families) + 1);
+            std::uniform_int_distribution<int> member(1, codes), count(1, sh.most_groups), rare(0, 99);
+            for (int f = 1; f <= sh.families; ++f) {
+                const int n = rare(gen) == 0 ? 12 : count(gen);
+                for (int g = 0; g < n; ++g)
+                    r.groups[static_cast<std::size_t>(f)].push_back({member(gen), member(gen), member(gen), member(gen)});
+            }
+        }
+        std::string one_console;
+        final_haplotypes one;
+        one_console = printed_text([&](std::FILE* console) {
+            one = ligate_segments(results, spans, alleles, m, nullptr, console, nullptr);
+        });
+        ASSERT_GT(one.frequency.hi(), 0);
+        for (const int threads : {2, 3, 7}) {
+            work_team team(threads);
+            final_haplotypes many;
+            const std::string console = printed_text([&](std::FILE* lines) {
+                many = ligate_segments(results, spans, alleles, m, nullptr, lines, &team);
+            });
+            EXPECT_EQ(console, one_console) << sh.families << " families, " << threads << " threads";
+            EXPECT_EQ(rows_of(many, m), rows_of(one, m)) << sh.families << " families, " << threads << " threads";
+            EXPECT_EQ(frequencies_of(many), frequencies_of(one)) << sh.families << " families, " << threads << " threads";
+            EXPECT_EQ(many.groups, one.groups) << sh.families << " families, " << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

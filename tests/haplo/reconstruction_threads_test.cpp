@@ -125,5 +125,42 @@ TEST(ReconstructionThreads, TheSameStopAtTheMemoryLimitOnEveryNumberOfThreads) {
     EXPECT_EQ(one.rfind("segment 2 (markers 3-4), family 61", 0), 0u) << one;
 }
 
+// Joins that outgrow the run's memory while every segment fits: families
+// untyped at every marker keep a hundred groups in each segment, so a join
+// pairs ten thousand candidates for each. On every number of threads (the
+// joins following the segments on a thread of their own from four on) the
+// run stops with the message and the lines a run on one thread gives.
+TEST(ReconstructionThreads, TheSameStopInTheJoinsOnEveryNumberOfThreads) {
+    std::mt19937 gen(9);
+    const std::vector<int> allele_count = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    std::vector<std::string> persons = generated_persons(gen, 200, allele_count);
+    for (int f = 201; f <= 230; ++f)
+        for (int p = 0; p < 3; ++p) {
+            std::string line = std::to_string(f) + (p == 2 ? " 1" : " 0");
+            for (std::size_t j = 0; j < allele_count.size(); ++j) line += " -1 -1";
+            persons.push_back(line);
+        }
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{40} << 20}) {
+        set_memory_limit(limit);
+        std::string one_text, one_console;
+        for (const int threads : {1, 2, 4, 7, 15}) {
+            small_run run = make_run(allele_count, persons, 3);
+            std::string text;
+            const std::string console = printed_text([&](std::FILE* lines) {
+                text = testing::stop_text([&] { reconstruct_haplotypes(run.params, run.store, nullptr, lines, threads); });
+            });
+            if (threads == 1) one_text = text, one_console = console;
+            EXPECT_EQ(text, one_text) << threads << " threads";
+            EXPECT_EQ(console, one_console) << threads << " threads";
+        }
+        if (limit == 0) {
+            EXPECT_EQ(one_text, "");
+        } else {
+            EXPECT_NE(one_text.find("allocation failure in haplotype reconstruction"), std::string::npos) << one_text;
+        }
+    }
+    set_memory_limit(0);
+}
+
 }  // namespace
 }  // namespace hapshare
