@@ -85,11 +85,15 @@ TEST(PhaseAssignment, FewestMismatchesAsTheRisingToleranceFinds) {
         std::vector<double> frequency(static_cast<std::size_t>(h_count));
         for (double& p : frequency) p = (1 + pick(5)) / 10.0;
         family_group_lists groups(static_cast<std::size_t>(f_count) + 1);
-        family_store base;
-        base.family_count = f_count;
-        base.max_children = 4;
-        base.child_count = int_vector(1, f_count);
-        allocate_family_arrays(base, m);
+        const auto empty_store = [&] {
+            family_store store;
+            store.family_count = f_count;
+            store.max_children = 4;
+            store.child_count = int_vector(1, f_count);
+            allocate_family_arrays(store, m);
+            return store;
+        };
+        family_store base = empty_store();
         for (int f = 1; f <= f_count; ++f) {
             for (int g = 0, n = 1 + pick(3); g < n; ++g)
                 groups[static_cast<std::size_t>(f)].push_back(
@@ -105,11 +109,7 @@ TEST(PhaseAssignment, FewestMismatchesAsTheRisingToleranceFinds) {
             }
         }
         const auto copy_of = [&](const family_store& from) {
-            family_store to;
-            to.family_count = f_count;
-            to.max_children = 4;
-            to.child_count = int_vector(1, f_count);
-            allocate_family_arrays(to, m);
+            family_store to = empty_store();
             for (int f = 1; f <= f_count; ++f) {
                 to.child_count[f] = from.child_count[f];
                 for (int c = 1; c <= 4; ++c)
