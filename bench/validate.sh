@@ -63,7 +63,7 @@
 # build/validate/report.md, which it also prints. At the defaults it takes
 # about 35 minutes with 2 jobs (6 minutes with --jobs 12 on 15 cores; the
 # scans take 65 s of them), and the scan power study about 9 CPU-seconds a
-# dataset more (2000 datasets: about 2.2 hours with 2 jobs, 18 minutes with 14
+# dataset more (2000 datasets: about 2.5 hours with 2 jobs, 22 minutes with 14
 # on 15 cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
