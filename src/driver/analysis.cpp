@@ -18,20 +18,6 @@
 #include "numeric/uniform_random.h"
 #include "sharing/sharing_test.h"
 
-// Under AddressSanitizer the allocator is the sanitizer's, and glibc's arenas,
-// which malloc_trim walks, may not be set up yet when the first analyses of a
-// scan run side by side; there is nothing of glibc's to give back then.
-#if defined(__SANITIZE_ADDRESS__)
-#define HAPSHARE_TRIM_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HAPSHARE_TRIM_MALLOC 0
-#endif
-#endif
-#ifndef HAPSHARE_TRIM_MALLOC
-#define HAPSHARE_TRIM_MALLOC 1
-#endif
-
 namespace hapshare {
 
 namespace {
@@ -95,7 +81,7 @@ void run(const analysis_request& request, analysis_result& result) {
     // The reconstruction's many small lists are gone; give their pages back
     // before the test makes its large arrays, so that the run's peak is the
     // larger of the two stages and not their sum.
-    if (HAPSHARE_TRIM_MALLOC && request.trim_memory_between_stages) malloc_trim(0);
+    if (request.trim_memory_between_stages) malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -161,10 +160,7 @@ int parse_scan_command_line(int argc, const char* const* argv, scan_options& o, 
         else if (!parse_int(window, o.window))
             throw CLI::ValidationError("--window", "takes a number of markers or all, not " + hapshare::quoted(window));
         o.step_given = step->count() > 0;
-        // Windows overlap by half unless told otherwise, as in the power study
-        // the defaults come from; a step longer than a smaller window would
-        // leave markers out.
-        if (!o.step_given && o.window > 0) o.step = std::max(1, o.window / 2);
+        if (!o.step_given && o.window > 0) o.step = half_window_step(o.window);
         if (!threads.empty()) {
             if (!read_thread_count(threads, o.threads))
                 throw CLI::ValidationError("--threads", "takes a whole number of threads from 1 to " +

@@ -16,7 +16,11 @@ enum class scan_step { whole, plan, window, gather };
 // top marker nearest them in the power study of bench/validate.sh
 // (--scan-power).
 inline constexpr int default_window = 5;
-inline constexpr int default_step = 2;
+
+// The step when none is given: half the window (at least 1), as in that study;
+// a step longer than the window would leave markers out.
+constexpr int half_window_step(int window) { return window / 2 > 1 ? window / 2 : 1; }
+inline constexpr int default_step = half_window_step(default_window);
 
 struct scan_options {
     // The input, its filters and the analysis, read as hapshare-prepare reads
