@@ -8,11 +8,11 @@
 
 namespace hapshare {
 
-namespace {
-
 bool read_thread_count(std::string_view text, int& count) {
     return parse_int(text, count) && count >= 1 && count <= max_threads;
 }
+
+namespace {
 
 std::string thread_fault(const std::string& where, std::string_view text) {
     return where + " takes a whole number of threads from 1 to " + std::to_string(max_threads) + ", not " +

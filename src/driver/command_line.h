@@ -3,6 +3,7 @@
 // that `parameters` in the current directory describes; the only options are
 // the thread count and the two that print and exit.
 #include <string>
+#include <string_view>
 
 namespace hapshare {
 
@@ -19,6 +20,9 @@ struct command_line {
 command_line read_command_line(int argc, char** argv, const char* threads_variable);
 
 inline constexpr int max_threads = 1024;
+
+// A thread count's text: a whole number from 1 to max_threads.
+bool read_thread_count(std::string_view text, int& count);
 
 // The usage line and the help text.
 std::string usage_line(const char* name);

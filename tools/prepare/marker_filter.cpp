@@ -80,14 +80,15 @@ bool keep_marker(const marker_filter& f, const source_marker& m, marker_tally& t
         ++tally.negative_position;
         return false;
     }
-    if (!f.chromosomes.empty() &&
-        std::find(f.chromosomes.begin(), f.chromosomes.end(), chromosome_key(m.chromosome)) == f.chromosomes.end()) {
+    // The chromosome's key, made once for both filters that need it.
+    const std::string key = !f.chromosomes.empty() || f.has_region ? chromosome_key(m.chromosome) : std::string();
+    if (!f.chromosomes.empty() && std::find(f.chromosomes.begin(), f.chromosomes.end(), key) == f.chromosomes.end()) {
         ++tally.other_chromosome;
         tally.other_chromosomes.insert(m.chromosome);
         return false;
     }
     if (f.has_region) {
-        const bool inside = chromosome_key(m.chromosome) == f.chromosome &&
+        const bool inside = key == f.chromosome &&
                             (f.to < 0 || (m.position >= f.from && m.position <= f.to));
         if (!inside) {
             ++tally.outside_region;

@@ -40,12 +40,6 @@ const char* const footer =
     "workflow runs the three steps as jobs: --plan, then --run-window NAME for every window the plan\n"
     "names, then --gather (workflow/Snakefile does this).";
 
-[[noreturn]] void scan_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
-
-bool read_thread_count(const std::string& text, int& count) {
-    return parse_int(text, count) && count >= 1 && count <= max_threads;
-}
-
 // Input paths as absolute paths: the plan records them so, and a workflow's
 // jobs read them from wherever they run.
 void make_inputs_absolute(prepare::prepare_options& o) {
@@ -161,16 +155,15 @@ int parse_scan_command_line(int argc, const char* const* argv, scan_options& o, 
             throw CLI::ValidationError("--window", "takes a number of markers or all, not " + hapshare::quoted(window));
         o.step_given = step->count() > 0;
         if (!o.step_given && o.window > 0) o.step = half_window_step(o.window);
-        if (!threads.empty()) {
-            if (!read_thread_count(threads, o.threads))
-                throw CLI::ValidationError("--threads", "takes a whole number of threads from 1 to " +
-                                                            std::to_string(max_threads) + ", not " +
-                                                            hapshare::quoted(threads));
-        } else if (const char* variable = std::getenv(threads_variable); variable != nullptr && *variable != '\0') {
-            if (!read_thread_count(variable, o.threads))
-                throw CLI::ValidationError(threads_variable, "takes a whole number of threads from 1 to " +
-                                                                 std::to_string(max_threads) + ", not " +
-                                                                 hapshare::quoted(variable));
+        // --threads, else the variable; either must be a thread count.
+        const char* variable = std::getenv(threads_variable);
+        const bool from_option = !threads.empty();
+        if (from_option || (variable != nullptr && *variable != '\0')) {
+            const std::string text = from_option ? threads : variable;
+            if (!read_thread_count(text, o.threads))
+                throw CLI::ValidationError(from_option ? "--threads" : threads_variable,
+                                           "takes a whole number of threads from 1 to " +
+                                               std::to_string(max_threads) + ", not " + hapshare::quoted(text));
         }
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, err);

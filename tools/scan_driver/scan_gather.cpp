@@ -28,8 +28,6 @@ namespace {
 
 constexpr int inflation_windows = 10;  // windows that ran, at least, for the inflation factor's line
 
-[[noreturn]] void gather_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
-
 std::string seconds_text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
@@ -47,34 +45,36 @@ window_summary read_window_summary(const std::string& directory, const std::stri
     const std::string path = (fs::path(window_directory(directory, window.name)) / summary_file_name).string();
     std::string text;
     if (!read_whole_file(path, text))
-        gather_error("the window " + window.name + " is not done (" + path +
+        scan_error("the window " + window.name + " is not done (" + path +
                      " is missing): run the scan again to finish it, or the window's job (hapshare-scan --out " +
                      directory + " --run-window " + window.name + ")");
     window_summary s = parse_summary(path, text);
     if (s.plan != identity)
-        gather_error(path + " belongs to another plan (" + s.plan + ", not " + identity +
+        scan_error(path + " belongs to another plan (" + s.plan + ", not " + identity +
                      "): run the window again (hapshare-scan --out " + directory + " --run-window " + window.name + ")");
     if (s.window != window.name || s.markers != window.span.count || (s.ran() && s.statistic.size() !=
                                                                                       static_cast<std::size_t>(s.markers)))
-        gather_error(path + " is the summary of " + s.window + " with " + std::to_string(s.markers) +
+        scan_error(path + " is the summary of " + s.window + " with " + std::to_string(s.markers) +
                      " markers, not of the planned window " + window.name + " with " +
                      std::to_string(window.span.count));
     return s;
 }
 
-// Checks that the window's replicate extremes belong to its summary.
-void check_extremes(const std::string& path, const stored_extremes& stored, const window_summary& summary,
-                    int replicates) {
+// Checks that the window's replicate extremes belong to its summary, and
+// gives the window's observed extremes.
+observed_extremes check_extremes(const std::string& path, const stored_extremes& stored,
+                                 const window_summary& summary, int replicates) {
     if (stored.window != summary.window)
-        gather_error(path + " holds the replicate extremes of the window " + stored.window + ", not of " +
+        scan_error(path + " holds the replicate extremes of the window " + stored.window + ", not of " +
                      summary.window);
     if (stored.extremes.replicate_count() != replicates)
-        gather_error(path + " holds " + std::to_string(stored.extremes.replicate_count()) +
+        scan_error(path + " holds " + std::to_string(stored.extremes.replicate_count()) +
                      " replicates where the scan has " + std::to_string(replicates));
     const observed_extremes observed = observed_of(summary.statistic);
     if (stored.extremes.observed_maximum != observed.maximum || stored.extremes.observed_minimum != observed.minimum)
-        gather_error(path + " does not belong to the window's " + summary_file_name +
+        scan_error(path + " does not belong to the window's " + summary_file_name +
                      ": their observed statistics differ");
+    return observed;
 }
 
 void write_tables_together(const std::string& directory, const gathered_scan& scan) {
@@ -213,9 +213,8 @@ gathered_scan gather_windows(const std::string& directory, const scan_plan& plan
             }
             const std::string path = (fs::path(window_directory(directory, w.name)) / extremes_file_name).string();
             const stored_extremes stored = read_replicate_extremes(path);
-            check_extremes(path, stored, s, replicates);
+            observed.back() = check_extremes(path, stored, s, replicates);
             add_window(extremes, stored.extremes, "window " + w.name);
-            observed.back() = observed_of(s.statistic);
         }
         scan.windows.push_back(std::move(row));
     }

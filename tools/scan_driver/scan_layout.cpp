@@ -21,8 +21,6 @@ using prepare::name_list;
 
 namespace {
 
-[[noreturn]] void scan_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
-
 // Every --chr must name a chromosome the scan has markers of.
 void check_chromosomes_named(const prepare::prepare_input& in, const scan_options& options,
                              const std::vector<std::string>& chromosomes) {

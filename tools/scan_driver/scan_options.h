@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "numeric/run_stop.h"
 #include "prepare/prepare_options.h"
 
 namespace hapshare::scan {
 
 // The whole scan in this process, or one of the three steps a workflow runs
 // as separate jobs: the plan, one window, the gathering.
+// A fault of the scan's input or settings: one line, status 1.
+[[noreturn]] inline void scan_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
+
 enum class scan_step { whole, plan, window, gather };
 
 // Of windows of 5, 10, 20 and 40 markers, each moved by half a window, those

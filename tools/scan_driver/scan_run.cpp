@@ -36,8 +36,6 @@ using steady = std::chrono::steady_clock;
 
 namespace {
 
-[[noreturn]] void scan_error(const std::string& what) { stop_run("hapshare-scan: " + what + "\n", 1); }
-
 double seconds_since(steady::time_point start) { return std::chrono::duration<double>(steady::now() - start).count(); }
 
 std::string path_in(const std::string& directory, const std::string& name) {

@@ -183,8 +183,6 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
         // Memory and files are the scan's faults; anything else stopped this
         // window's analysis alone.
         if (result.fault_on_errors) throw run_stop{result.fault, true, result.status};
-        if (file_fault(result.fault) && !memory_fault(result.fault))
-            stop_run(fault_in_window(result.fault, target), result.status);
         if (memory_fault(result.fault)) {
             std::string text = result.fault;
             while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -192,6 +190,7 @@ window_summary run_window(const prepare::prepare_input& reading, const prepare::
                          "; the windows that run side by side share the memory: fewer --threads leave each more)\n",
                      result.status);
         }
+        if (file_fault(result.fault)) stop_run(fault_in_window(result.fault, target), result.status);
         summary.status = failure_status(result.fault);
     } else {
         summary.status = std::string(window_ran);

@@ -121,12 +121,6 @@ std::string settings_text(const scan_power_dataset& d) {
     return text;
 }
 
-std::string number(const char* pattern, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -192,7 +186,7 @@ std::string paired_cell(const scan_power_group& ga, const dataset_test& a, const
         only_b += in_b && !in_a;
     }
     return std::to_string(only_a) + " / " + std::to_string(only_b) +
-           " (p = " + number("%.3f", mcnemar_exact(only_a, only_b)) + ")";
+           " (p = " + format("%.3f", mcnemar_exact(only_a, only_b)) + ")";
 }
 
 // QFAM's level moved until, over the datasets without an effect, it detects
@@ -268,9 +262,10 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
             return detects(s)(d) && within(d.scans[s].top_marker, d.causal_position, distance);
         };
     };
-    const auto qfam_near = [](long long distance) {
-        return [distance](const scan_power_dataset& d) {
-            return d.qfam_pvalue <= alpha && d.qfam_top >= 0 && within(d.qfam_top, d.causal_position, distance);
+    // QFAM detects at `level` and its top SNP lies within `distance`.
+    const auto qfam_near = [](long long distance, double level = alpha) {
+        return [distance, level](const scan_power_dataset& d) {
+            return d.qfam_pvalue <= level && d.qfam_top >= 0 && within(d.qfam_top, d.causal_position, distance);
         };
     };
 
@@ -283,8 +278,8 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
     const auto [shortest, longest] = std::minmax_element(spans_kb.begin(), spans_kb.end());
     std::string t = "Scan power against PLINK: " + std::to_string(groups.front().datasets.size()) +
                     " datasets per scenario, each scanned with " + settings_text(reference) +
-                    " (markers); the scanned markers span a median of " + number("%.0f", median(spans_kb)) + " kb (" +
-                    number("%.0f", *shortest) + " to " + number("%.0f", *longest) +
+                    " (markers); the scanned markers span a median of " + format("%.0f", median(spans_kb)) + " kb (" +
+                    format("%.0f", *shortest) + " to " + format("%.0f", *longest) +
                     " kb). Rates with exact (Clopper–Pearson) 95% intervals.\n\n";
 
     std::vector<method> detection;
@@ -304,7 +299,7 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
     if (null_group != groups.end())
         for (std::size_t s = 0; s < settings; ++s) {
             const double level = matched_level(*null_group, count_hits(*null_group, detects(s)));
-            matched.emplace_back("PLINK QFAM, p ≤ " + number("%.4f", level) + " (the family-wise error of " +
+            matched.emplace_back("PLINK QFAM, p ≤ " + format("%.4f", level) + " (the family-wise error of " +
                                      setting_name(reference.scans[s]) + ")",
                                  level);
             detection.push_back(
@@ -329,15 +324,8 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
                  marker_near(s, distance)});
         if (qfam)
             placement.push_back({"PLINK QFAM: the top SNP within " + kb_text(distance), qfam_near(distance), true});
-        for (const auto& row : matched) {
-            const double level = row.second;  // copied: clang before 16 cannot capture a structured binding
-            placement.push_back({row.first + ": the top SNP within " + kb_text(distance),
-                                 [level, distance](const scan_power_dataset& d) {
-                                     return d.qfam_pvalue <= level && d.qfam_top >= 0 &&
-                                            within(d.qfam_top, d.causal_position, distance);
-                                 },
-                                 true});
-        }
+        for (const auto& [name, level] : matched)
+            placement.push_back({name + ": the top SNP within " + kb_text(distance), qfam_near(distance, level), true});
     }
     t += "\nDetection and placement: the share of datasets in which the effect is detected and the top window "
          "spans the causal SNP, or the top marker (QFAM: the SNP with the smallest EMP1, ties by the largest |STAT|) "
@@ -407,7 +395,7 @@ std::string scan_power_tables(const std::vector<scan_power_group>& groups) {
             for (const scan_power_dataset& d : g->datasets)
                 if (detected(d)) kb.push_back(static_cast<double>(std::llabs(position(d) - d.causal_position)) / 1000);
             add_cell(t, kb.empty() ? std::string("– (0)")
-                                   : number("%.1f", median(kb)) + " (" + std::to_string(kb.size()) + ")");
+                                   : format("%.1f", median(kb)) + " (" + std::to_string(kb.size()) + ")");
         }
         t += "\n";
     };

@@ -15,15 +15,11 @@
 
 namespace hapshare::validate {
 
-namespace {
-
 std::string format(const char* pattern, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, pattern, value);
     return buffer;
 }
-
-}  // namespace
 
 std::string rate_text(int x, int n) {
     if (n == 0) return "–";

@@ -52,6 +52,9 @@ struct group_member {
 };
 void check_group(const std::string& dir, const std::vector<group_member>& members, bool null_group);
 
+// One number as printf's `pattern` (one conversion of a double) writes it.
+std::string format(const char* pattern, double value);
+
 // "0.049 (0.040–0.059)": a rate of x in n with its exact 95% interval; "–"
 // for n = 0.
 std::string rate_text(int x, int n);
