@@ -172,7 +172,7 @@ for scale in "${scales[@]}"; do
     echo "== scale $scale: ${shape[*]} ${common[*]}"
     if [ "$curve" = 1 ]; then
         one=
-        for threads in 1 2 4 8 "$cores"; do
+        for threads in $(printf '%s\n' 1 2 4 8 "$cores" | sort -nu); do
             read -r seconds peak < <(hapshare_median "$dir" "$threads")
             [ -n "$one" ] || one=$seconds
             printf '  hapshare --threads %-3s %8s s  speed-up %5s  peak memory %s MB\n' "$threads" "$seconds" \

@@ -142,21 +142,17 @@ struct run_outcome {
 };
 
 run_outcome outcome(const temp_dir& dir, const testing::run_result& run) {
-    run_outcome o{{}, run.out, run.status};
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        o.files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
-    return o;
+    return {testing::snapshot(dir.path()), run.out, run.status};
 }
 
-// hapshare on a fresh copy of a run, started by `command` (the binary's
-// arguments, or a whole command line when it names the binary itself).
-run_outcome run_copy(const std::string& parameters, const std::string& pedigree, const std::string& command) {
+// hapshare on a fresh copy of a run, with `arguments`, in `environment`
+// (variable assignments for the shell, or nothing).
+run_outcome run_copy(const std::string& parameters, const std::string& pedigree, const std::string& arguments,
+                     const std::string& environment = "") {
     temp_dir dir;
     dir.write("parameters", parameters);
     dir.write("ped.txt", pedigree);
-    const std::string line =
-        command.find(HAPSHARE_BINARY) == std::string::npos ? "'" HAPSHARE_BINARY "' " + command : command;
-    return outcome(dir, run_shell(dir.path(), line + " </dev/null"));
+    return outcome(dir, run_shell(dir.path(), environment + " '" HAPSHARE_BINARY "' " + arguments + " </dev/null"));
 }
 
 // The generated datasets above on 1, 2, 3, 7 and 15 threads (and through
@@ -178,7 +174,7 @@ TEST(FastEquivalence, WholeRunsAreTheSameOnEveryNumberOfThreads) {
         }
         if (index % 10 == 0) {
             const run_outcome by_variable =
-                run_copy(run.parameters, run.pedigree, "HAPSHARE_THREADS=3 '" HAPSHARE_BINARY "'");
+                run_copy(run.parameters, run.pedigree, "", "HAPSHARE_THREADS=3");
             EXPECT_EQ(by_variable.files, straight.files) << run.summary << ", HAPSHARE_THREADS=3";
         }
     }

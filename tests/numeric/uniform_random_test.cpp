@@ -43,11 +43,6 @@ TEST(UniformRandom, FillGivesTheSameValuesAndState) {
     }
 }
 
-}  // namespace
-}  // namespace hapshare
-
-namespace hapshare {
-namespace {
 
 random_state stepped(random_state state, long long steps) {
     for (long long k = 0; k < steps; ++k) (void)uniform_random(state);

@@ -129,16 +129,11 @@ TEST(ScanPlanFile, ReadsBackAsWrittenAndGivesItsOptionsBack) {
 TEST(ScanPlanFile, DamagedOrCutShortIsRefused) {
     const std::string text = plan_text(example_plan());
     const auto fails = [](const std::string& damaged) {
-        try {
-            (void)parse_plan("scan.plan", damaged);
-        } catch (const run_stop& stop) {
-            return stop.text;
-        }
-        return std::string();
+        return hapshare::testing::stop_text([&] { (void)parse_plan("scan.plan", damaged); });
     };
-    EXPECT_NE(fails(text.substr(0, text.size() - 4)), "");                         // no "end"
-    EXPECT_NE(fails(text.substr(0, text.find("window 20-0002"))), "");            // cut in a chromosome
-    EXPECT_NE(fails(text + "extra\n"), "");
+    EXPECT_NE(fails(text.substr(0, text.size() - 4)), "no stop");               // no "end"
+    EXPECT_NE(fails(text.substr(0, text.find("window 20-0002"))), "no stop");  // cut in a chromosome
+    EXPECT_NE(fails(text + "extra\n"), "no stop");
     std::string changed = text;
     changed.replace(changed.find("--replicates 5000"), 17, "--replicates 6000");
     EXPECT_NE(fails(changed).find("the plan is damaged"), std::string::npos) << fails(changed);
@@ -190,11 +185,6 @@ TEST(WindowSummaryFile, ReadsBackExactlyAndRefusesDamage) {
     }
 }
 
-}  // namespace
-}  // namespace hapshare::scan
-
-namespace hapshare::scan {
-namespace {
 
 // One text for everything choose_run_markers gives, field by field.
 std::string run_markers_text(const prepare::run_markers& r) {

@@ -37,7 +37,6 @@ using hapshare::testing::read_file;
 using hapshare::testing::run_program;
 using hapshare::testing::run_shell;
 using hapshare::testing::temp_dir;
-using testing::directory_files;
 using testing::final_files;
 using testing::read_text_fileset;
 using testing::run_scan;
@@ -116,9 +115,9 @@ TEST(ScanProgram, EveryWindowIsWhatPrepareAndHapshareWriteThere) {
             const auto ran = run_program(dir.path() / ref);
             ASSERT_EQ(ran.status, 0) << ran.out;
 
-            auto expected = directory_files(dir.path() / ref);
+            auto expected = hapshare::testing::snapshot(dir.path() / ref);
             expected.erase("prepare.log");  // its command line and directory are the run's own
-            auto actual = directory_files(dir.path() / out / "windows" / name);
+            auto actual = hapshare::testing::snapshot(dir.path() / out / "windows" / name);
             ASSERT_EQ(actual.erase("window.txt"), 1u) << name;
             ASSERT_EQ(actual.erase("window.extremes"), 1u) << name;
             ASSERT_EQ(actual.size(), expected.size()) << name;
@@ -170,11 +169,6 @@ TEST(ScanProgram, WindowsKeepOnlyWhatTheTablesNeedAndThreadsChangeNothing) {
     EXPECT_EQ(final_files(dir.path() / "env"), expected);
 }
 
-}  // namespace
-}  // namespace hapshare::scan
-
-namespace hapshare::scan {
-namespace {
 
 // Every window has the same families in the same order and the same seed, so
 // replicate r flips the same signs in every window: two windows over the same
@@ -232,7 +226,7 @@ TEST(ScanProgram, WindowsThatFailAreReportedAndLeftOut) {
     for (std::size_t w = 1; w < windows.size(); ++w) {
         const std::string name = window_directory_name("20", static_cast<int>(w), 4);
         const fs::path window = dir.path() / "s/windows" / name;
-        const auto files = directory_files(window);
+        const auto files = hapshare::testing::snapshot(window);
         // hapshare itself, run in the window's directory, fails exactly there.
         const auto again = run_program(window);
         if (windows[w][14] == "ok") {
@@ -284,11 +278,6 @@ TEST(ScanProgram, WindowsThatFailAreReportedAndLeftOut) {
     EXPECT_EQ(long_windows[2][14], "ok");
 }
 
-}  // namespace
-}  // namespace hapshare::scan
-
-namespace hapshare::scan {
-namespace {
 
 // Input a scan cannot run with stops it with one line and status 1 before it
 // writes anything; a command line it cannot read stops it with status 2.
@@ -401,11 +390,6 @@ TEST(ScanProgram, ScanDirectoryBelongsToOneScan) {
     EXPECT_EQ(dir.read("s/notes.txt"), "mine");
 }
 
-}  // namespace
-}  // namespace hapshare::scan
-
-namespace hapshare::scan {
-namespace {
 
 // The workflow's steps, each its own process: --plan, then --run-window for
 // every planned window (reading only the window's span of the input, through
@@ -443,8 +427,8 @@ TEST(ScanProgram, WorkflowStepsGiveTheWholeScansFiles) {
 
     EXPECT_EQ(final_files(dir.path() / "steps"), final_files(dir.path() / "whole"));
     for (const window_place& place : plan_windows(plan)) {
-        auto a = directory_files(dir.path() / "whole/windows" / place.window->name);
-        auto b = directory_files(dir.path() / "steps/windows" / place.window->name);
+        auto a = hapshare::testing::snapshot(dir.path() / "whole/windows" / place.window->name);
+        auto b = hapshare::testing::snapshot(dir.path() / "steps/windows" / place.window->name);
         ASSERT_EQ(a.size(), b.size()) << place.window->name;
         for (auto& [name, text] : a) {
             if (name == "window.txt") {
@@ -473,11 +457,6 @@ TEST(ScanProgram, WorkflowStepsGiveTheWholeScansFiles) {
         << r.out;
 }
 
-}  // namespace
-}  // namespace hapshare::scan
-
-namespace hapshare::scan {
-namespace {
 
 // scan.log records the version, the command line, every input file with its
 // size and MD5 checksum (as md5sum gives it), what was dropped and why, the

@@ -69,13 +69,6 @@ std::string final_files(const fs::path& scan) {
     return all;
 }
 
-std::map<std::string, std::string> directory_files(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file()) files[entry.path().filename().string()] = hapshare::testing::read_file(entry.path());
-    return files;
-}
-
 std::vector<std::vector<std::string>> table_rows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(text);

@@ -2,7 +2,6 @@
 // Running hapshare-scan and the programs it is compared with on simulated
 // PLINK filesets in a temporary directory.
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,6 @@ void write_text_fileset(const std::filesystem::path& prefix, const text_fileset&
 // how the scan was run, as one text.
 std::string final_files(const std::filesystem::path& scan);
 
-// The files of a directory, by name (no subdirectories).
-std::map<std::string, std::string> directory_files(const std::filesystem::path& dir);
 
 // The rows of a tab-separated table, header included, split into fields.
 std::vector<std::vector<std::string>> table_rows(const std::string& text);
