@@ -168,17 +168,6 @@ void read_persons_carefully(const run_parameters& p, const person_lines& lines, 
     }
 }
 
-// The white space that separates words (as split_words takes it).
-struct space_table {
-    bool space[256] = {};
-    space_table() {
-        for (const unsigned char c : {' ', '\t', '\r', '\v', '\f', '\n'}) space[c] = true;
-    }
-};
-const space_table spaces;
-
-bool is_space(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
-
 // parse_int's answer for a word: a plain decimal of up to nine digits with an
 // optional minus (nearly every word of the file) is read here, anything else
 // by parse_int itself.
@@ -213,15 +202,14 @@ bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_vi
                        double& trait) {
     const char* c = text.data();
     const char* const end = c + text.size();
-    const auto space = is_space;
     const auto skip_space = [&] {
-        while (c != end && space(*c)) ++c;
+        while (c != end && is_space(*c)) ++c;
     };
     // The next word, taken whole; empty at the end of the line.
     const auto next_word = [&] {
         skip_space();
         const char* start = c;
-        while (c != end && !space(*c)) ++c;
+        while (c != end && !is_space(*c)) ++c;
         return std::string_view(start, static_cast<std::size_t>(c - start));
     };
     for (int n = 0; n < 4; ++n) {
@@ -249,7 +237,7 @@ bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_vi
                 value = 10 * value + (*c - '0');
                 ++c, ++digits;
             }
-            if (digits == 0 || (c != end && !space(*c))) {
+            if (digits == 0 || (c != end && !is_space(*c))) {
                 c = start;
                 if (!word_int(next_word(), value)) return false;
             } else if (negative) {

@@ -396,8 +396,9 @@ family_group_lists make_compatible_groups(const segment_view& segment,
             stage = thinning;
             // With one child every group survives at tolerance 0, in order.
             const bool thinned = segment.store.child_count[m] > 1;
-            const std::vector<std::size_t> survivors =
-                thinned ? thin_by_children(segment, m, space.decoded, list.size()) : space.all;
+            std::vector<std::size_t> thinned_list;
+            if (thinned) thinned_list = thin_by_children(segment, m, space.decoded, list.size());
+            const std::vector<std::size_t>& survivors = thinned ? thinned_list : space.all;
             stage = second_lines;
             second_check[f] = parent_check_lines(segment, m, space.decoded, survivors,
                                                  "ii=%d error in %dth ffamily %dth com\n",

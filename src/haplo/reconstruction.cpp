@@ -161,24 +161,21 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
         std::vector<std::string> text(spans.size());
         std::vector<std::exception_ptr> failure(spans.size());
         std::atomic<int> done{0};
-        try {
-            team.run(segment_count, [&](int n, int worker) {
-                const std::size_t s = static_cast<std::size_t>(n) + 1;
-                text[s] = printed_text(
-                    [&](std::FILE* lines) {
-                        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
-                    },
-                    failure[s]);
-                if (joins) joins->arrive(s, !failure[s]);
-                const int finished = ++done;
-                if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
-            });
-        } catch (...) {
-            if (joins) joins->finish();
-            throw;
-        }
+        // Should the team fail, the joins' thread is finished by their
+        // destructor before anything it reads goes.
+        team.run(segment_count, [&](int n, int worker) {
+            const std::size_t s = static_cast<std::size_t>(n) + 1;
+            text[s] = printed_text(
+                [&](std::FILE* lines) {
+                    results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
+                },
+                failure[s]);
+            if (joins) joins->arrive(s, !failure[s]);
+            const int finished = ++done;
+            if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
+        });
         for (std::size_t s = 1; s < spans.size() && side_by_side; ++s) side_by_side = !failure[s];
-        if (!side_by_side && joins) joins->finish(), joins.reset();
+        if (!side_by_side) joins.reset();  // finishes the joins' thread
         if (side_by_side)
             for (std::size_t s = 1; s < spans.size(); ++s)
                 if (!text[s].empty()) print_message(console, text[s]);

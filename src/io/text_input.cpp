@@ -81,10 +81,6 @@ std::string_view current_line(const text_cursor& cursor) {
 
 bool at_end(const text_cursor& cursor) { return cursor.offset >= cursor.text.size(); }
 
-namespace {
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
-}  // namespace
-
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
     split_words(line, words);

@@ -29,6 +29,17 @@ void skip_lines(text_cursor& cursor, int n);
 std::string_view current_line(const text_cursor& cursor);
 bool at_end(const text_cursor& cursor);
 
+// The white space that separates words (space, tab, CR, VT, FF, LF), as a
+// table in the header: the pedigree reader asks it of every byte.
+struct space_table {
+    bool space[256] = {};
+    constexpr space_table() {
+        for (const unsigned char c : {' ', '\t', '\r', '\v', '\f', '\n'}) space[c] = true;
+    }
+};
+inline constexpr space_table word_spaces{};
+inline bool is_space(char c) { return word_spaces.space[static_cast<unsigned char>(c)]; }
+
 // The white-space separated words of a line.
 std::vector<std::string_view> split_words(std::string_view line);
 // The same into `words` (its memory reused from line to line).
