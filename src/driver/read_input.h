@@ -41,10 +41,12 @@ void read_input(run_parameters& params, family_store& store, int thread_count = 
 void read_parameters(const std::string& parameters_path, run_parameters& params);
 void read_pedigree(const run_parameters& params, family_store& store);
 // The pedigree file opened at `path`; messages name params.data_file. Its
-// lines are read on up to `thread_count` threads (0: every core); the store,
-// and the fault a bad file stops at, are the same for every count.
+// lines are read on up to `thread_count` threads (0: every core), through
+// pieces of `piece_bytes` (a test's choice; a line longer than a piece is
+// still read whole); the store, and the fault a bad file stops at, are the
+// same for every count and every size.
 void read_pedigree_at(const std::string& path, const run_parameters& params, family_store& store,
-                      int thread_count = 1);
+                      int thread_count = 1, std::size_t piece_bytes = 256 * 1024);
 // The same on text already in memory; `parameters_path` and params.data_file
 // only name the file in messages.
 void parse_parameters(const std::string& parameters_path, std::string_view contents, run_parameters& params);

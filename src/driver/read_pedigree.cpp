@@ -2,8 +2,12 @@
 // on consecutive lines (father, mother, then the children). A line holds four
 // integers (the family identifier first), the trait, and two alleles per
 // marker. Blank lines are ignored wherever they stand.
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -251,21 +255,95 @@ bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_vi
     return c == end;
 }
 
-// The families laid out from the lines' first words, then every line read
-// straight into its place in the store, side by side on up to `thread_count`
-// threads. When no check fails this is what read_persons_carefully makes;
-// false (the store to be made again) when one would.
-bool read_persons_quickly(const run_parameters& p, const person_lines& lines, family_store& s, int thread_count) {
-    if (lines.empty()) return false;
-    std::vector<int> first_person(1, 0);  // [f - 1]: the family's first line; [F]: the end
-    int previous = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        int id = 0;
-        if (!word_int(first_word(lines[k].second), id)) return false;
-        if (k > 0 && id != previous) first_person.push_back(static_cast<int>(k));
-        previous = id;
+// Where the quick reading finds each person line: its number in the file and
+// its place in the text (offsets into the text in memory, or into the file).
+struct person_place {
+    std::size_t begin;  // first byte of the line
+    int length;         // without the newline
+    int line;
+};
+
+// The person lines found so far, and the families they form: a family is a
+// run of lines with the same first word.
+struct person_layout {
+    std::vector<person_place> places;
+    std::vector<int> first_person{0};  // [f - 1]: index of family f's first line; then the end
+    int previous_id = 0;
+    int next_line = 1;  // number of the next line to start
+    bool good = true;   // false once the quick reading has to give way
+};
+
+// Takes the complete lines of `piece`, which starts at offset `base` of the
+// text, into `layout`; with `last` (the piece ends the text) a last line
+// without a newline too. Returns the bytes taken: up to the last newline.
+// Line 1 and blank lines are passed over as the careful reading does; the
+// quick reading gives way at a first word that is not a plain integer or at
+// more person lines than person_count.
+std::size_t take_lines(const run_parameters& p, std::string_view piece, std::size_t base, bool last,
+                       person_layout& layout) {
+    std::size_t start = 0;
+    while (layout.good && start < piece.size()) {
+        const char* newline = static_cast<const char*>(std::memchr(piece.data() + start, '\n', piece.size() - start));
+        if (newline == nullptr && !last) break;
+        const std::size_t end = newline == nullptr ? piece.size() : static_cast<std::size_t>(newline - piece.data());
+        const std::string_view text = piece.substr(start, end - start);
+        const int line = layout.next_line++;
+        if (line > 1 && !is_blank(text)) {
+            int id = 0;
+            if (static_cast<int>(layout.places.size()) == p.person_count || text.size() > INT_MAX ||
+                !word_int(first_word(text), id)) {
+                layout.good = false;
+                break;
+            }
+            if (!layout.places.empty() && id != layout.previous_id)
+                layout.first_person.push_back(static_cast<int>(layout.places.size()));
+            layout.previous_id = id;
+            layout.places.push_back({base + start, static_cast<int>(text.size()), line});
+        }
+        start = end + 1;
     }
-    first_person.push_back(static_cast<int>(lines.size()));
+    return std::min(start, piece.size());
+}
+
+// Room for the person lines of a text of `bytes`: person_count, unless the
+// text is too short to hold that many (a line has 5 + 2M words).
+std::size_t expected_person_lines(const run_parameters& p, std::size_t bytes) {
+    const std::size_t shortest = 2 * (5 + 2 * static_cast<std::size_t>(std::max(p.marker_count, 0)));
+    return std::min(static_cast<std::size_t>(std::max(p.person_count, 0)), bytes / shortest + 1);
+}
+
+// Where the quick reading takes the text of a run of person lines from: the
+// text itself when it is in memory, else the open file, read a block at a
+// time into each thread's own buffer, so that the whole file is never held.
+struct person_text {
+    std::string_view text;  // in memory, or:
+    int descriptor = -1;
+};
+
+// The text from `begin` to `end`; false when the file cannot give it.
+bool text_between(const person_text& source, std::size_t begin, std::size_t end, std::string& buffer,
+                  std::string_view& text) {
+    if (source.descriptor < 0) {
+        text = source.text.substr(begin, end - begin);
+        return true;
+    }
+    if (buffer.size() < end - begin) buffer.resize(end - begin);
+    text = std::string_view(buffer.data(), end - begin);
+    return read_at(source.descriptor, begin, buffer.data(), end - begin);
+}
+
+// The families laid out, then every line read straight into its place in
+// the store, side by side on up to `thread_count` threads, a block of
+// families at a time. When no check fails this is what
+// read_persons_carefully makes; false (the store to be made again) when one
+// would.
+bool read_persons_quickly(const run_parameters& p, person_layout& layout, const person_text& source,
+                          family_store& s, int thread_count) {
+    if (!layout.good || layout.places.empty() || static_cast<int>(layout.places.size()) != p.person_count)
+        return false;
+    const std::vector<person_place>& places = layout.places;
+    std::vector<int>& first_person = layout.first_person;
+    first_person.push_back(static_cast<int>(places.size()));
     const int f_count = static_cast<int>(first_person.size()) - 1;
     const auto first_of = [&](int f) { return first_person[static_cast<std::size_t>(f) - 1]; };
     s.family_count = f_count;
@@ -276,43 +354,104 @@ bool read_persons_quickly(const run_parameters& p, const person_lines& lines, fa
         const int person_lines = first_of(f + 1) - first_of(f);
         if (person_lines < 3) return false;  // a family needs a father, a mother and a child
         s.child_count[f] = person_lines - 2;
-        s.first_line[f] = lines[static_cast<std::size_t>(first_of(f))].first;
+        s.first_line[f] = places[static_cast<std::size_t>(first_of(f))].line;
         s.max_children = std::max(s.max_children, s.child_count[f]);
     }
     allocate_family_arrays(s, p.marker_count);
 
-    std::vector<char> passed(static_cast<std::size_t>(f_count) + 1, 1);
-    const double bytes = static_cast<double>(lines.back().second.end() - lines.front().second.begin());
+    // Blocks of 32 families (about 30 kB at 40 markers): few reads of the
+    // file, and enough blocks to share out.
+    constexpr int block_families = 32;
+    const int blocks = (f_count + block_families - 1) / block_families;
+    std::vector<char> passed(static_cast<std::size_t>(blocks), 1);
+    const double bytes = static_cast<double>(places.back().begin + places.back().length - places.front().begin);
     work_team team(useful_threads(thread_count, bytes, 256 * 1024));
-    for_each_item(&team, 1, f_count, 16, [&](int f, int) {
-        bool good = true;
-        for (int k = 0; k < s.child_count[f] + 2 && good; ++k) {
-            const std::string_view text = lines[static_cast<std::size_t>(first_of(f) + k)].second;
-            double trait = 0;
-            if (k == 0) {
-                good = read_line_quickly(text, p, s.father_a[f], s.father_b[f], trait);
-            } else if (k == 1) {
-                good = read_line_quickly(text, p, s.mother_a[f], s.mother_b[f], trait);
-            } else {
-                good = read_line_quickly(text, p, s.child_a[f][k - 1], s.child_b[f][k - 1], trait) &&
-                       std::isfinite(trait) && std::fabs(trait) <= largest_trait;
-                s.trait[f][k - 1] = trait;
+    std::vector<worker_space<std::string>> buffers = make_worker_spaces<std::string>(&team);
+    for_each_item(&team, 0, blocks - 1, 1, [&](int block, int worker) {
+        const int first = 1 + block * block_families, last = std::min(f_count, first + block_families - 1);
+        const person_place& opening = places[static_cast<std::size_t>(first_of(first))];
+        const person_place& closing = places[static_cast<std::size_t>(first_of(last + 1)) - 1];
+        std::string_view text;
+        bool good = text_between(source, opening.begin, closing.begin + static_cast<std::size_t>(closing.length),
+                                 buffers[static_cast<std::size_t>(worker)].value, text);
+        for (int f = first; f <= last && good; ++f) {
+            for (int k = 0; k < s.child_count[f] + 2 && good; ++k) {
+                const person_place& place = places[static_cast<std::size_t>(first_of(f) + k)];
+                const std::string_view line =
+                    text.substr(place.begin - opening.begin, static_cast<std::size_t>(place.length));
+                double trait = 0;
+                if (k == 0) {
+                    good = read_line_quickly(line, p, s.father_a[f], s.father_b[f], trait);
+                } else if (k == 1) {
+                    good = read_line_quickly(line, p, s.mother_a[f], s.mother_b[f], trait);
+                } else {
+                    good = read_line_quickly(line, p, s.child_a[f][k - 1], s.child_b[f][k - 1], trait) &&
+                           std::isfinite(trait) && std::fabs(trait) <= largest_trait;
+                    s.trait[f][k - 1] = trait;
+                }
             }
         }
-        passed[static_cast<std::size_t>(f)] = good;
+        passed[static_cast<std::size_t>(block)] = good;
     });
-    return std::find(passed.begin() + 1, passed.end(), 0) == passed.end();
+    return std::find(passed.begin(), passed.end(), 0) == passed.end();
+}
+
+// The person lines of the open file of `size` bytes, found a piece at a time
+// through a buffer of `piece_bytes` (doubled for a longer line); false when
+// the file cannot be read to its end or the quick reading has to give way.
+bool lay_out_file(const run_parameters& p, int descriptor, std::size_t size, std::size_t piece_bytes,
+                  person_layout& layout) {
+    layout.places.reserve(expected_person_lines(p, size));
+    std::string buffer(std::min(size, std::max<std::size_t>(piece_bytes, 1)), '\0');
+    std::size_t held = 0;    // bytes of an unfinished line at the buffer's start
+    std::size_t offset = 0;  // file offset of the buffer's start
+    while (layout.good) {
+        const std::size_t wanted = std::min(buffer.size() - held, size - offset - held);
+        if (wanted == 0 && offset + held < size) {
+            buffer.resize(2 * buffer.size());
+            continue;
+        }
+        if (!read_at(descriptor, offset + held, buffer.data() + held, wanted)) return false;
+        held += wanted;
+        const bool last = offset + held == size;
+        const std::size_t taken = take_lines(p, std::string_view(buffer.data(), held), offset, last, layout);
+        if (last) break;
+        std::memmove(buffer.data(), buffer.data() + taken, held - taken);
+        offset += taken;
+        held -= taken;
+    }
+    // A file that grew while it was read is read again, whole.
+    char more = 0;
+    return layout.good && pread(descriptor, &more, 1, static_cast<off_t>(size)) == 0;
 }
 
 }  // namespace
 
 void read_pedigree(const run_parameters& p, family_store& s) { read_pedigree_at(p.data_file, p, s); }
 
-void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s, int thread_count) {
+void read_pedigree_at(const std::string& path, const run_parameters& p, family_store& s, int thread_count,
+                      std::size_t piece_bytes) {
+    // A file without a fault (nearly every one) is read twice in pieces: once
+    // for where its lines lie, then a block of families at a time side by
+    // side, never whole, since a first touch of fresh memory costs more than
+    // the reading. A fault is found, and named, by reading it whole, in turn.
+    std::size_t size = 0;
+    const int descriptor = open_text_file(path, size, p.data_file);
+    if (descriptor >= 0) {
+        const struct closer {
+            int descriptor;
+            ~closer() { close(descriptor); }
+        } open_file{descriptor};
+        person_layout layout;
+        if (lay_out_file(p, descriptor, size, piece_bytes, layout) &&
+            read_persons_quickly(p, layout, person_text{{}, descriptor}, s, thread_count))
+            return;
+        s = family_store{};
+    }
     std::string contents;
     if (!read_whole_file(path, contents, p.data_file))
         stop_run("can't open the file " + p.data_file + " for reading in current directory\n", 1);
-    parse_pedigree(p, contents, s, thread_count);
+    parse_pedigree_in_turn(p, contents, s);
 }
 
 namespace {
@@ -345,12 +484,14 @@ person_lines list_person_lines(const run_parameters& p, std::string_view content
 }  // namespace
 
 void parse_pedigree(const run_parameters& p, std::string_view contents, family_store& s, int thread_count) {
-    const person_lines lines = list_person_lines(p, contents);
-    // A file without a fault (nearly every one) is read side by side; a
+    // A text without a fault (nearly every one) is read side by side; a
     // fault is then found, and named, by reading the lines in turn.
-    if (read_persons_quickly(p, lines, s, thread_count)) return;
+    person_layout layout;
+    layout.places.reserve(expected_person_lines(p, contents.size()));
+    take_lines(p, contents, 0, true, layout);
+    if (read_persons_quickly(p, layout, person_text{contents}, s, thread_count)) return;
     s = family_store{};
-    read_persons_carefully(p, lines, s);
+    parse_pedigree_in_turn(p, contents, s);
 }
 
 void parse_pedigree_in_turn(const run_parameters& p, std::string_view contents, family_store& s) {

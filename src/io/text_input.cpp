@@ -14,16 +14,16 @@
 
 namespace hapshare {
 
-bool read_whole_file(const std::string& path, std::string& contents, const std::string& shown) {
+int open_text_file(const std::string& path, std::size_t& size, const std::string& shown) {
     // Opened without waiting (a named pipe would block until a writer came),
     // then refused unless it is a regular file: a device or a pipe has no
     // end to read to.
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return false;
+    if (descriptor < 0) return -1;
     struct stat status{};
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(descriptor);
-        return false;
+        return -1;
     }
     if (!S_ISREG(status.st_mode)) {
         close(descriptor);
@@ -33,13 +33,20 @@ bool read_whole_file(const std::string& path, std::string& contents, const std::
                      ", not a regular file\n",
                  1);
     }
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    size = static_cast<std::size_t>(status.st_size);
     if (size > memory_left()) {
         close(descriptor);
         stop_run("can't read the file " + (shown.empty() ? path : shown) + ": its " + memory_size_text(size) +
                      " do not fit in the " + memory_size_text(memory_left()) + " of memory the run has left\n",
                  1);
     }
+    return descriptor;
+}
+
+bool read_whole_file(const std::string& path, std::string& contents, const std::string& shown) {
+    std::size_t size = 0;
+    const int descriptor = open_text_file(path, size, shown);
+    if (descriptor < 0) return false;
     contents.clear();
     contents.reserve(size);
     char buffer[65536];
@@ -58,6 +65,18 @@ bool read_whole_file(const std::string& path, std::string& contents, const std::
     // text, is no part of the first line.
     if (contents.compare(0, 3, "\xEF\xBB\xBF") == 0) contents.erase(0, 3);
     return !failed;
+}
+
+bool read_at(int descriptor, std::size_t offset, char* into, std::size_t count) {
+    while (count > 0) {
+        const ssize_t got = pread(descriptor, into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        offset += static_cast<std::size_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 void skip_lines(text_cursor& cursor, int n) {

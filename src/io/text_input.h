@@ -17,6 +17,14 @@ namespace hapshare {
 // A UTF-8 byte-order mark at the start is dropped.
 bool read_whole_file(const std::string& path, std::string& contents, const std::string& shown = {});
 
+// The checks of read_whole_file without the reading: the file opened for
+// reading (its descriptor, to be closed by the caller) with its size, or -1
+// when read_whole_file would return false; the same stops.
+int open_text_file(const std::string& path, std::size_t& size, const std::string& shown = {});
+// Reads `count` bytes at `offset` of an open file into `into`; false on an
+// error or when the file ends first.
+bool read_at(int descriptor, std::size_t offset, char* into, std::size_t count);
+
 struct text_cursor {
     std::string_view text;
     std::size_t offset = 0;  // start of the unread part

@@ -169,8 +169,9 @@ void expect_same_store(const family_store& a, const family_store& b, int m, int 
 }
 
 // Generated pedigree files, most of them with a fault or an odd spelling in
-// a random place: the reading side by side gives the straightforward
-// reading's store, or stops with its very message, on any thread count.
+// a random place: the reading side by side, from memory or from the file in
+// pieces, gives the straightforward reading's store, or stops with its very
+// message, on any thread count.
 TEST(ReadPedigree, SideBySideReadingIsTheReadingInTurn) {
     std::mt19937 rng(20250112);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -179,6 +180,8 @@ TEST(ReadPedigree, SideBySideReadingIsTheReadingInTurn) {
     const std::vector<std::string> faults = {"x",   "1.5", "--1", "99", "-2",   "2147483648", "nan", "inf", "1e400",
                                              "-",   "+",   "1x",  "",   "3 4", "-1e300", "1e200", "0x1", "\x01"};
     int stops = 0, clean = 0;
+    temp_dir dir;
+    const std::string path = (dir.path() / "ped.txt").string();
     for (int trial = 0; trial < 600; ++trial) {
         const int m = 1 + pick(5);
         run_parameters p;
@@ -229,6 +232,15 @@ TEST(ReadPedigree, SideBySideReadingIsTheReadingInTurn) {
             const pedigree_outcome side = read_outcome([&](family_store& s) { parse_pedigree(p, text, s, threads); });
             ASSERT_EQ(side.stop, in_turn.stop) << "trial " << trial << "\n" << text;
             if (in_turn.stop.empty()) expect_same_store(side.store, in_turn.store, m, trial);
+        }
+        // The file read in pieces, lines cut anywhere (a piece of one byte,
+        // pieces shorter and longer than a line), and whole.
+        dir.write("ped.txt", text);
+        for (const std::size_t piece : {1, 2, 7, 40, 333, 1 << 18}) {
+            const pedigree_outcome from_file = read_outcome(
+                [&](family_store& s) { read_pedigree_at(path, p, s, 1 + trial % 3, piece); });
+            ASSERT_EQ(from_file.stop, in_turn.stop) << "trial " << trial << ", pieces of " << piece << "\n" << text;
+            if (in_turn.stop.empty()) expect_same_store(from_file.store, in_turn.store, m, trial);
         }
         (in_turn.stop.empty() ? clean : stops) += 1;
     }
