@@ -225,31 +225,36 @@ bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_vi
     if (trait_word.empty() || !parse_real(trait_word, trait)) return false;
     const int m = p.marker_count;
     const int* allele_count = &p.allele_count[1];
+    // The next allele into `value`: a word of one digit, or a minus and one
+    // digit, ending at a space or at the end of the line (nearly every
+    // allele) is read here, any other word whole by word_int.
+    const auto next_allele = [&](int& value) {
+        skip_space();
+        if (c == end) return false;
+        const unsigned first_digit = static_cast<unsigned char>(c[0]) - static_cast<unsigned>('0');
+        if (first_digit <= 9 && (c + 1 == end || is_space(c[1]))) {
+            value = static_cast<int>(first_digit);
+            c += 1;
+            return true;
+        }
+        if (c[0] == '-' && c + 1 != end) {
+            const unsigned digit = static_cast<unsigned char>(c[1]) - static_cast<unsigned>('0');
+            if (digit <= 9 && (c + 2 == end || is_space(c[2]))) {
+                value = -static_cast<int>(digit);
+                c += 2;
+                return true;
+            }
+        }
+        return word_int(next_word(), value);
+    };
     int* first = &a[1];
     int* second = &b[1];
     for (int j = 0; j < m; ++j) {
-        for (int h = 0; h < 2; ++h) {
-            skip_space();
-            if (c == end) return false;
-            const char* start = c;
-            // A plain small number ends at a space or at the end of the line;
-            // any other word is read whole.
-            const bool negative = *c == '-';
-            c += negative;
-            int value = 0, digits = 0;
-            while (c != end && digits < 9 && static_cast<unsigned>(*c - '0') <= 9) {
-                value = 10 * value + (*c - '0');
-                ++c, ++digits;
-            }
-            if (digits == 0 || (c != end && !is_space(*c))) {
-                c = start;
-                if (!word_int(next_word(), value)) return false;
-            } else if (negative) {
-                value = -value;
-            }
-            if (value < -1 || value >= allele_count[j]) return false;
-            (h == 0 ? first : second)[j] = value;
-        }
+        int one = 0, two = 0;
+        if (!next_allele(one) || !next_allele(two)) return false;
+        if (one < -1 || one >= allele_count[j] || two < -1 || two >= allele_count[j]) return false;
+        first[j] = one;
+        second[j] = two;
     }
     skip_space();
     return c == end;
