@@ -1,17 +1,18 @@
 #include "numeric/memory_budget.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <mutex>
-#include <sstream>
 
 namespace hapshare {
 
@@ -24,39 +25,75 @@ std::atomic<std::size_t> budget{0};  // 0: not yet worked out
 std::size_t limit = 0;                // set_memory_limit's; 0: the environment's, if any
 std::mutex budget_mutex;
 
+// The text of a small file of the system's (/proc, /sys), read with plain
+// system calls: the run works its budget out at its start, where a stream's
+// set-up would cost more than the reading. Empty when it cannot be read.
+std::string small_file_text(const char* path) {
+    std::string text;
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(descriptor);
+    return text;
+}
+
+// The lines of `text` in turn: body(line) for each.
+template <class Body>
+void for_each_line(std::string_view text, const Body& body) {
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        body(text.substr(0, newline));
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+}
+
+// The decimal number that `text` starts with after white space, as a stream
+// reads it; `unlimited` when there is none ("max") or it does not fit.
+std::size_t leading_number(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? static_cast<std::size_t>(value) : unlimited;
+}
+
 // The value of "<key>: <number> kB" in a /proc file, in bytes.
 std::size_t proc_kilobytes(const char* file, const std::string& key) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ":", 0) == 0) {
-            unsigned long long kilobytes = 0;
-            if (std::sscanf(line.c_str() + key.size() + 1, "%llu", &kilobytes) == 1) return kilobytes * 1024;
-        }
-    return unlimited;
+    std::size_t bytes = unlimited;
+    const std::string text = small_file_text(file);
+    for_each_line(text, [&](std::string_view line) {
+        if (bytes != unlimited || line.size() <= key.size() || line.compare(0, key.size(), key) != 0 ||
+            line[key.size()] != ':')
+            return;
+        const std::size_t kilobytes = leading_number(line.substr(key.size() + 1));
+        if (kilobytes != unlimited) bytes = kilobytes * 1024;
+    });
+    return bytes;
 }
 
 std::size_t number_in_file(const std::string& path) {
-    std::ifstream in(path);
-    unsigned long long value = 0;
-    if (in >> value) return value;
-    return unlimited;  // missing, or "max"
+    return leading_number(small_file_text(path.c_str()));  // missing, or "max": unlimited
 }
 
 // The free part of every control group limit the process lies under: its
 // own group's and every ancestor's (version 2), or the memory controller's
 // (version 1).
 std::size_t control_group_room() {
-    std::ifstream in("/proc/self/cgroup");
-    std::string line;
     std::size_t room = unlimited;
-    while (std::getline(in, line)) {
+    for_each_line(small_file_text("/proc/self/cgroup"), [&](std::string_view view) {
+        const std::string line(view);
         const std::size_t first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) continue;
+        if (first == std::string::npos || second == std::string::npos) return;
         const std::string controllers = line.substr(first + 1, second - first - 1);
         std::string path = line.substr(second + 1);
         const bool unified = line.rfind("0::", 0) == 0;
-        if (!unified && controllers.find("memory") == std::string::npos) continue;
+        if (!unified && controllers.find("memory") == std::string::npos) return;
         const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
         const char* max_file = unified ? "/memory.max" : "/memory.limit_in_bytes";
         const char* used_file = unified ? "/memory.current" : "/memory.usage_in_bytes";
@@ -71,7 +108,7 @@ std::size_t control_group_room() {
             const std::size_t slash = path.rfind('/');
             path = slash == 0 ? "/" : path.substr(0, slash);
         }
-    }
+    });
     return room;
 }
 
