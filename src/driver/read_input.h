@@ -46,7 +46,7 @@ void read_pedigree(const run_parameters& params, family_store& store);
 // still read whole); the store, and the fault a bad file stops at, are the
 // same for every count and every size.
 void read_pedigree_at(const std::string& path, const run_parameters& params, family_store& store,
-                      int thread_count = 1, std::size_t piece_bytes = 256 * 1024);
+                      int thread_count = 1, std::size_t piece_bytes = 64 * 1024);
 // The same on text already in memory; `parameters_path` and params.data_file
 // only name the file in messages.
 void parse_parameters(const std::string& parameters_path, std::string_view contents, run_parameters& params);
