@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -249,12 +250,37 @@ bool read_line_quickly(std::string_view text, const run_parameters& p, ranged_vi
     };
     int* first = &a[1];
     int* second = &b[1];
-    for (int j = 0; j < m; ++j) {
+    for (int j = 0; j < m;) {
+        // Two markers' alleles at once when the next eight bytes are " d d d
+        // d" (one space before each one-digit allele) and a space or the
+        // line's end follows: most of a file.
+        if (j + 1 < m && end - c >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, c, 8);
+            constexpr std::uint64_t low = 0x00FF00FF00FF00FFull, high = 0x8000800080008000ull;
+            const std::uint64_t digits = (word >> 8) & low;  // the odd bytes, one to each 16-bit lane
+            const bool spaced = (word & low) == 0x0020002000200020ull;
+            const bool at_least_0 = (((digits | high) - 0x0030003000300030ull) & high) == high;
+            const bool at_most_9 = ((digits + 0x0046004600460046ull) & 0x0180018001800180ull) == 0;
+            if (spaced && at_least_0 && at_most_9 && (c + 8 == end || is_space(c[8]))) {
+                const std::uint64_t v = digits - 0x0030003000300030ull;
+                const int a1 = static_cast<int>(v & 0xFF), b1 = static_cast<int>((v >> 16) & 0xFF);
+                const int a2 = static_cast<int>((v >> 32) & 0xFF), b2 = static_cast<int>(v >> 48);
+                if (a1 >= allele_count[j] || b1 >= allele_count[j] || a2 >= allele_count[j + 1] ||
+                    b2 >= allele_count[j + 1])
+                    return false;
+                first[j] = a1, second[j] = b1, first[j + 1] = a2, second[j + 1] = b2;
+                c += 8;
+                j += 2;
+                continue;
+            }
+        }
         int one = 0, two = 0;
         if (!next_allele(one) || !next_allele(two)) return false;
         if (one < -1 || one >= allele_count[j] || two < -1 || two >= allele_count[j]) return false;
         first[j] = one;
         second[j] = two;
+        ++j;
     }
     skip_space();
     return c == end;

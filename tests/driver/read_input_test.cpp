@@ -168,6 +168,48 @@ void expect_same_store(const family_store& a, const family_store& b, int m, int 
     }
 }
 
+// The quick reading takes two markers' one-digit alleles at a time: each
+// keeps its own marker's range, and a word that runs on past them (a digit
+// glued on, leaving the count of values right) is not cut in two.
+TEST(ReadPedigree, AllelesReadTwoMarkersAtATimeKeepEveryCheck) {
+    struct allele_case {
+        const char* alleles;  // the child's, at three markers of 3, 2 and 2 alleles
+        bool stops;
+    };
+    const allele_case cases[] = {
+        {"2 2 1 1 0 0", false},     {"2 2 2 1 0 0", true},  {"2 2 1 2 0 0", true},   {"0 1 0 10 1", true},
+        {"0 1 0 1\t0 1", false},    {"0 1 0 1 0 1\r", false}, {"-1 -1 0 1 0 0", false}, {"1 1 1 1 1 1 ", false},
+        {"0 1 0 1 0 1 9", true},    {"0 1 0 1 0", true},    {"3 0 0 0 0 0", true},   {"0 1 0 1 0 1x", true},
+    };
+    temp_dir dir;
+    const std::string path = (dir.path() / "ped.txt").string();
+    run_parameters p;
+    p.data_file = "ped.txt";
+    p.marker_count = 3;
+    p.person_count = 3;
+    p.allele_count = int_vector(1, 3);
+    p.allele_count[1] = 3;
+    p.allele_count[2] = 2;
+    p.allele_count[3] = 2;
+    for (const allele_case& c : cases) {
+        const std::string text = std::string("header\n1 1 0 0 -9 0 1 0 1 1 1\n1 2 0 0 -9 2 2 0 0 1 0\n1 3 1 2 0.5 ") +
+                                 c.alleles + "\n";
+        dir.write("ped.txt", text);
+        const pedigree_outcome in_turn = read_outcome([&](family_store& s) { parse_pedigree_in_turn(p, text, s); });
+        EXPECT_EQ(!in_turn.stop.empty(), c.stops) << c.alleles << ": " << in_turn.stop;
+        for (const int threads : {1, 3}) {
+            const pedigree_outcome side = read_outcome([&](family_store& s) { parse_pedigree(p, text, s, threads); });
+            const pedigree_outcome file = read_outcome([&](family_store& s) { read_pedigree_at(path, p, s, threads); });
+            EXPECT_EQ(side.stop, in_turn.stop) << c.alleles;
+            EXPECT_EQ(file.stop, in_turn.stop) << c.alleles;
+            if (in_turn.stop.empty() && side.stop.empty() && file.stop.empty()) {
+                expect_same_store(side.store, in_turn.store, 3, 0);
+                expect_same_store(file.store, in_turn.store, 3, 0);
+            }
+        }
+    }
+}
+
 // Generated pedigree files, most of them with a fault or an odd spelling in
 // a random place: the reading side by side, from memory or from the file in
 // pieces, gives the straightforward reading's store, or stops with its very
@@ -178,7 +220,7 @@ TEST(ReadPedigree, SideBySideReadingIsTheReadingInTurn) {
     // Spellings of a value that parse the same, and words that break a line.
     const std::vector<std::string> odd_numbers = {"+1", "01", "-0", "+-1", "0000000001", "1"};
     const std::vector<std::string> faults = {"x",   "1.5", "--1", "99", "-2",   "2147483648", "nan", "inf", "1e400",
-                                             "-",   "+",   "1x",  "",   "3 4", "-1e300", "1e200", "0x1", "\x01"};
+                                             "-",   "+",   "1x",  "",   "3 4", "-1e300", "1e200", "0x1", "\x01", "4", "9"};
     int stops = 0, clean = 0;
     temp_dir dir;
     const std::string path = (dir.path() / "ped.txt").string();
