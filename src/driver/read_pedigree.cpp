@@ -398,6 +398,16 @@ bool read_persons_quickly(const run_parameters& p, person_layout& layout, const 
     const double bytes = static_cast<double>(places.back().begin + places.back().length - places.front().begin);
     work_team team(useful_threads(thread_count, bytes, 256 * 1024));
     std::vector<worker_space<std::string>> buffers = make_worker_spaces<std::string>(&team);
+    // On one thread every page of the allele arrays is asked for at once:
+    // they are all written below.
+    if (team.size() == 1) {
+        const std::size_t parent_bytes = static_cast<std::size_t>(f_count) * p.marker_count * sizeof(int);
+        for (int* block : {s.father_a.row_data(1), s.father_b.row_data(1), s.mother_a.row_data(1),
+                           s.mother_b.row_data(1)})
+            prefault_pages(block, parent_bytes);
+        for (int* block : {s.child_a.data(), s.child_b.data()})
+            prefault_pages(block, parent_bytes * static_cast<std::size_t>(s.max_children));
+    }
     for_each_item(&team, 0, blocks - 1, 1, [&](int block, int worker) {
         const int first = 1 + block * block_families, last = std::min(f_count, first + block_families - 1);
         const person_place& opening = places[static_cast<std::size_t>(first_of(first))];

@@ -1,7 +1,11 @@
 #include "numeric/index_arrays.h"
 
-#include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -29,6 +33,28 @@ void release_block(void* block, std::size_t bytes) {
     std::free(block);
     release_memory(bytes);
 }
+
+}  // namespace hapshare::detail
+
+namespace hapshare {
+
+void prefault_pages(void* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const long size = sysconf(_SC_PAGESIZE);
+    if (start == nullptr || size <= 0) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(size);
+    // Whole pages only: those at the block's ends may hold other blocks.
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)start, (void)bytes;
+#endif
+}
+
+}  // namespace hapshare
+
+namespace hapshare::detail {
 
 std::size_t range_size(int lo, int hi, const char* failure_message) {
     const long long n = static_cast<long long>(hi) - lo + 1;

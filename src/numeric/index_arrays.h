@@ -46,6 +46,14 @@ inline void check_index([[maybe_unused]] long i, [[maybe_unused]] long lo, [[may
 std::size_t range_size(int lo, int hi, const char* failure_message);
 }  // namespace detail
 
+// Asks the system for the whole pages of [start, start + bytes) now, in one
+// call, rather than one page fault at a time at their first write: a stage
+// about to write every element of a fresh block on one thread saves much of
+// the faults' cost. (Threads writing a block side by side fault its pages
+// side by side, which the one call would hold up.) Nothing changes where the
+// system cannot (a kernel before Linux 5.14); the contents stay as they are.
+void prefault_pages(void* start, std::size_t bytes);
+
 // A non-owning window on elements lo..hi of some array.
 template <class T>
 struct ranged_view {

@@ -33,6 +33,17 @@ TEST(IndexArrays, MatrixRowsAndTensorAreRowMajor) {
     EXPECT_EQ(t.data()[12], 6);  // t[2][1][1] follows it
 }
 
+// Asking for a block's pages ahead keeps what it holds, written or not,
+// from an odd start to an odd end.
+TEST(IndexArrays, PrefaultedPagesKeepTheirContents) {
+    int_vector v(1, 300000);
+    for (int i = 1; i <= 300000; i += 7) v[i] = i;
+    prefault_pages(&v[3], 299990 * sizeof(int));
+    prefault_pages(nullptr, 4096);
+    prefault_pages(&v[1], 0);
+    for (int i = 1; i <= 300000; ++i) ASSERT_EQ(v[i], (i - 1) % 7 == 0 ? i : 0) << i;
+}
+
 TEST(IndexArrays, RaggedRowsTakeTheirLengths) {
     int_vector len(1, 3);
     len[1] = 3;
