@@ -210,6 +210,59 @@ TEST(ReadPedigree, AllelesReadTwoMarkersAtATimeKeepEveryCheck) {
     }
 }
 
+// A file large enough to be read on several threads (about 1.6 MB: the
+// reader starts a thread per 256 kB), clean and with one fault late in it:
+// the same store, or the same stop, on 1, 2, 7 and 15 threads, from memory
+// and from the file, as the reading in turn.
+TEST(ReadPedigree, LargeFilesReadOnManyThreadsAsInTurn) {
+    std::mt19937 rng(77);
+    const int m = 40, families = 2000;
+    run_parameters p;
+    p.data_file = "ped.txt";
+    p.marker_count = m;
+    p.allele_count = int_vector(1, m);
+    for (int j = 1; j <= m; ++j) p.allele_count[j] = 2 + static_cast<int>(j % 3 == 0);
+    std::string text = "famid pid fid mid trait alleles\n";
+    int persons = 0;
+    for (int f = 1; f <= families; ++f) {
+        const int lines = 3 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < lines; ++k, ++persons) {
+            text.append(std::to_string(f)).append(" ").append(std::to_string(k + 1));
+            if (k < 2)
+                text.append(" 0 0 -9");
+            else
+                text.append(" 1 2 0.").append(std::to_string(rng() % 1000));
+            for (int j = 1; j <= m; ++j)
+                for (int h = 0; h < 2; ++h)
+                    text.append(" ").append(
+                        std::to_string(static_cast<int>(rng() % static_cast<unsigned>(p.allele_count[j] + 1)) - 1));
+            text += f % 97 == 0 ? "\r\n" : "\n";
+        }
+        if (f % 211 == 0) text += "\n";
+    }
+    p.person_count = persons;
+    ASSERT_GT(text.size(), 1500000u);
+    temp_dir dir;
+    const std::string path = (dir.path() / "ped.txt").string();
+    std::string faulty = text;
+    faulty.replace(faulty.rfind(" 1 2 0.") + 5, 1, "x");  // the last child's trait
+    for (const std::string* t : {&text, &faulty}) {
+        dir.write("ped.txt", *t);
+        const pedigree_outcome in_turn = read_outcome([&](family_store& s) { parse_pedigree_in_turn(p, *t, s); });
+        EXPECT_EQ(in_turn.stop.empty(), t == &text) << in_turn.stop;
+        for (const int threads : {1, 2, 7, 15}) {
+            const pedigree_outcome side = read_outcome([&](family_store& s) { parse_pedigree(p, *t, s, threads); });
+            const pedigree_outcome file = read_outcome([&](family_store& s) { read_pedigree_at(path, p, s, threads); });
+            ASSERT_EQ(side.stop, in_turn.stop) << threads;
+            ASSERT_EQ(file.stop, in_turn.stop) << threads;
+            if (in_turn.stop.empty()) {
+                expect_same_store(side.store, in_turn.store, m, threads);
+                expect_same_store(file.store, in_turn.store, m, threads);
+            }
+        }
+    }
+}
+
 // Generated pedigree files, most of them with a fault or an odd spelling in
 // a random place: the reading side by side, from memory or from the file in
 // pieces, gives the straightforward reading's store, or stops with its very
