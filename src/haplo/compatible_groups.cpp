@@ -289,16 +289,17 @@ struct decoded_groups {
     }
 };
 
-void decode_groups(const std::vector<compatible_group>& groups, ranged_view<const int> radix, decoded_groups& d) {
+void decode_groups(const std::vector<compatible_group>& groups, ranged_view<const int> radix,
+                   const decoded_codes& listed, decoded_groups& d) {
     d.ls = radix.hi;
     const std::size_t size = static_cast<std::size_t>(d.ls);
     d.alleles.resize(groups.size() * 4 * size);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const int codes[4] = {groups[g].father_1, groups[g].father_2, groups[g].mother_1, groups[g].mother_2};
         for (int r = 0; r < 4; ++r)
-            decode_haplotype(codes[r],
-                             ranged_view<int>(d.alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, d.ls),
-                             d.ls, radix);
+            decode_listed(listed, codes[r],
+                          ranged_view<int>(d.alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, d.ls),
+                          radix);
     }
 }
 
@@ -370,6 +371,7 @@ family_group_lists make_compatible_groups(const segment_view& segment,
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     std::vector<std::string> first_check(groups.size()), second_check(groups.size());
     auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}});
+    const decoded_codes listed = list_decoded_codes(ls, segment.allele_count, static_cast<int>(decoded_alleles_limit) / std::max(ls, 1));
 
     // The steps after the capacities in order, each for every family before
     // the next: the groups, the first check, thinning by the later children,
@@ -387,7 +389,7 @@ family_group_lists make_compatible_groups(const segment_view& segment,
             });
             if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
             stage = first_lines;
-            decode_groups(list, segment.allele_count, space.decoded);
+            decode_groups(list, segment.allele_count, listed, space.decoded);
             space.all.resize(list.size());
             for (std::size_t g = 0; g < list.size(); ++g) space.all[g] = g;
             first_check[f] = parent_check_lines(segment, m, space.decoded, space.all,

@@ -49,23 +49,34 @@ std::vector<int> list_segment_haplotypes(const segment_view& segment, family_gro
                                          work_team* team) {
     std::vector<int> codes = renumber_by_first_use(groups);
     const int ls = segment.marker_count();
-    auto scratch = make_worker_spaces(team, std::vector<int>(2 * static_cast<std::size_t>(ls)));
     std::vector<std::string> text(groups.size());
-    const auto code_of = [&](int position) { return codes[static_cast<std::size_t>(position) - 1]; };
+    // The members are positions in `codes`. When the segment's haplotypes
+    // are few (the usual case), each one's alleles are decoded once and the
+    // families' groups read them; else each group's are decoded in turn.
+    const std::size_t width = static_cast<std::size_t>(ls);
+    const bool listed = codes.size() * width <= decoded_alleles_limit;
+    std::vector<int> alleles(listed ? codes.size() * width : 0);
+    for (std::size_t p = 0; p < alleles.size() / std::max<std::size_t>(width, 1); ++p)
+        decode_haplotype(codes[p], ranged_view<int>(alleles.data() + p * width, 1, ls), ls, segment.allele_count);
+    auto scratch = make_worker_spaces(team, std::vector<int>(listed ? 0 : 2 * width));
     for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int worker) {
         int* space = scratch[static_cast<std::size_t>(worker)].value.data();
-        const ranged_view<int> v1(space, 1, ls), v2(space + ls, 1, ls);
+        const auto row = [&](int position, int slot) {
+            if (listed)
+                return ranged_view<const int>(alleles.data() + (static_cast<std::size_t>(position) - 1) * width, 1, ls);
+            const ranged_view<int> out(space + static_cast<std::size_t>(slot) * width, 1, ls);
+            decode_haplotype(codes[static_cast<std::size_t>(position) - 1], out, ls, segment.allele_count);
+            return ranged_view<const int>(out);
+        };
         const auto& list = groups[static_cast<std::size_t>(m)];
         std::string& lines = text[static_cast<std::size_t>(m)];
         for (std::size_t g = 0; g < list.size(); ++g) {
             const int number = static_cast<int>(g) + 1;
-            decode_haplotype(code_of(list[g].father_1), v1, ls, segment.allele_count);
-            decode_haplotype(code_of(list[g].father_2), v2, ls, segment.allele_count);
-            if (!genotype_distance_within(v1, v2, segment.father_a(m), segment.father_b(m), ls, 0))
+            if (!genotype_distance_within(row(list[g].father_1, 0), row(list[g].father_2, 1), segment.father_a(m),
+                                          segment.father_b(m), ls, 0))
                 lines += message_text("error in %dth ffamily %dth com\n", m, number);
-            decode_haplotype(code_of(list[g].mother_1), v1, ls, segment.allele_count);
-            decode_haplotype(code_of(list[g].mother_2), v2, ls, segment.allele_count);
-            if (!genotype_distance_within(v1, v2, segment.mother_a(m), segment.mother_b(m), ls, 0))
+            if (!genotype_distance_within(row(list[g].mother_1, 0), row(list[g].mother_2, 1), segment.mother_a(m),
+                                          segment.mother_b(m), ls, 0))
                 lines += message_text("error in %dth mfamily %dth com\n", m, number);
         }
     });

@@ -41,6 +41,19 @@ void decode_haplotype(int code, int_row_out a, int n, int_row r) {
     }
 }
 
+decoded_codes list_decoded_codes(int n, int_row r, int limit) {
+    decoded_codes listed;
+    listed.n = n;
+    long long product = 1;
+    for (int i = 1; i <= n && product <= limit; ++i) product *= r[i];
+    if (n < 1 || product > limit) return listed;
+    listed.code_count = static_cast<int>(product);
+    listed.digits.resize(static_cast<std::size_t>(product) * static_cast<std::size_t>(n));
+    for (int code = 0; code < listed.code_count; ++code)
+        decode_haplotype(code, int_row_out(listed.digits.data() + static_cast<std::size_t>(code) * n, 1, n), n, r);
+    return listed;
+}
+
 int pair_fits_genotype(int a, int b, int s, int t) {
     if (s != -1 && t != -1) return (a == s && b == t) || (a == t && b == s);
     if (s != -1) return a == s || b == s;

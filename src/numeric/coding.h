@@ -3,6 +3,9 @@
 // equality, copy and distance, an integer power, the mixed-radix haplotype
 // code, and the genotype consistency tests that understand the untyped allele
 // code -1. Truth values are 1 and 0.
+#include <cstddef>
+#include <vector>
+
 #include "numeric/index_arrays.h"
 
 namespace hapshare {
@@ -23,6 +26,26 @@ int encode_haplotype(int_row a, int n, int_row r);
 // Writes the n digits of `code` into a[1..n] (the inverse of encode_haplotype
 // for 0 <= code < product of radices; excess stays in digit n).
 void decode_haplotype(int code, int_row_out a, int n, int_row r);
+
+// The digits of every code below the product of the radices r[1..n], listed
+// once when that product is at most `limit`, so that a segment's many groups
+// are decoded by lookup rather than by division. Lists nothing (code_count 0)
+// when the codes are more.
+struct decoded_codes {
+    int n = 0;
+    int code_count = 0;
+    std::vector<int> digits;  // code c's digits 1..n at c * n .. c * n + n - 1
+};
+decoded_codes list_decoded_codes(int n, int_row r, int limit);
+// Code's digits into a[1..n], as decode_haplotype writes them.
+inline void decode_listed(const decoded_codes& listed, int code, int_row_out a, int_row r) {
+    if (code >= 0 && code < listed.code_count) {
+        const int* digit = listed.digits.data() + static_cast<std::size_t>(code) * static_cast<std::size_t>(listed.n);
+        for (int i = 1; i <= listed.n; ++i) a[i] = digit[i - 1];
+    } else {
+        decode_haplotype(code, a, listed.n, r);
+    }
+}
 
 // Whether the candidate pair (a, b) agrees with the possibly partly untyped
 // genotype (s, t).
