@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -116,17 +115,6 @@ private:
     std::thread thread_;
 };
 
-// Threads to a crew when `threads` share out `segment_count` segments: one
-// when the segments are enough to give every thread two (each segment on a
-// thread of its own), else enough that every crew has about two segments,
-// so that the first segments come in early. All threads form one crew (the
-// segments one after the other) when there are too few segments for two.
-int segment_crew_size(int threads, int segment_count) {
-    if (2 * segment_count >= 2 * threads) return 1;
-    const int crews = segment_count / 2;
-    return crews < 2 ? threads : threads / crews;
-}
-
 // The configurations' and the groups' working memory stay claimed in the
 // run's ledger while the segment is in hand.
 segment_result reconstruct_segment(const segment_view& segment, std::FILE* console, work_team* team) {
@@ -155,16 +143,13 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
     std::vector<segment_result> results(spans.size());
     const int segment_count = static_cast<int>(spans.size()) - 1;
-    // Enough segments to go round: they go round crews of threads, each crew
-    // doing its segments one after the other with their families shared out
-    // (a crew of one thread: each segment on a thread of its own), their
-    // lines held. Segments held side by side claim more of the run's memory
-    // at once than one after the other, so when any of them stops (a typing
+    // Enough segments to go round: each on a thread of its own, its lines
+    // held. Segments held side by side claim more of the run's memory at
+    // once than one after the other, so when any of them stops (a typing
     // error, or memory that the segments in turn would have had), the
     // segments are done again one after the other, which meets the very stop
     // and prints the very lines a run on one thread does.
-    const int crew_size = segment_crew_size(team.size(), segment_count);
-    bool side_by_side = team.size() > 1 && crew_size < team.size();
+    bool side_by_side = team.size() > 1 && 2 * segment_count >= team.size();
     // With threads to spare, the joins follow the segments as they come in,
     // on a thread of their own, their lines held. They are done again after
     // the segments when a segment or the joins stop, which meets the very
@@ -176,28 +161,18 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
         std::vector<std::string> text(spans.size());
         std::vector<std::exception_ptr> failure(spans.size());
         std::atomic<int> done{0};
-        // Crews take the segments in turn, so the first segments, which the
-        // joins need first, come in first. A crew's helpers are threads of
-        // its own, started beside the team's, whose other threads rest.
-        const int crew_count = team.size() / crew_size;
-        std::vector<std::unique_ptr<work_team>> crews;
-        if (crew_size > 1)
-            for (int c = 0; c < crew_count; ++c) crews.push_back(std::make_unique<work_team>(crew_size));
         // Should the team fail, the joins' thread is finished by their
         // destructor before anything it reads goes.
-        team.run(crew_count, [&](int c, int worker) {
-            work_team* crew = crews.empty() ? nullptr : crews[static_cast<std::size_t>(c)].get();
-            for (int n = c; n < segment_count; n += crew_count) {
-                const std::size_t s = static_cast<std::size_t>(n) + 1;
-                text[s] = printed_text(
-                    [&](std::FILE* lines) {
-                        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, crew);
-                    },
-                    failure[s]);
-                if (joins) joins->arrive(s, !failure[s]);
-                const int finished = ++done;
-                if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
-            }
+        team.run(segment_count, [&](int n, int worker) {
+            const std::size_t s = static_cast<std::size_t>(n) + 1;
+            text[s] = printed_text(
+                [&](std::FILE* lines) {
+                    results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
+                },
+                failure[s]);
+            if (joins) joins->arrive(s, !failure[s]);
+            const int finished = ++done;
+            if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
         });
         for (std::size_t s = 1; s < spans.size() && side_by_side; ++s) side_by_side = !failure[s];
         if (!side_by_side) joins.reset();  // finishes the joins' thread
