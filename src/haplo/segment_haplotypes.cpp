@@ -9,31 +9,36 @@
 
 namespace hapshare {
 
-std::vector<int> renumber_by_first_use(family_group_lists& groups) {
+namespace {
+
+// The first-use listing over the groups that for_each_group(visit) visits in
+// order (visit(group&)).
+template <class ForEachGroup>
+std::vector<int> renumber_in_order(const ForEachGroup& for_each_group) {
     // A lookup finds the same first entry as a search from the front, since
     // every value is listed once: a table when the values span a small range
     // (a segment's codes, positions in a list), a hash otherwise.
     int low = 0, high = -1;
     long long members = 0;
-    for (const auto& family : groups)
-        for (const compatible_group& g : family)
-            for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
-                if (members++ == 0) low = high = member;
-                low = std::min(low, member);
-                high = std::max(high, member);
-            }
+    for_each_group([&](compatible_group& g) {
+        for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
+            if (members++ == 0) low = high = member;
+            low = std::min(low, member);
+            high = std::max(high, member);
+        }
+    });
     std::vector<int> list;
     const auto renumber = [&](auto&& position_of) {
-        for (auto& family : groups)
-            for (compatible_group& g : family)
-                for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
-                    int& at = position_of(*member);
-                    if (at == 0) {
-                        list.push_back(*member);
-                        at = static_cast<int>(list.size());
-                    }
-                    *member = at;
+        for_each_group([&](compatible_group& g) {
+            for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
+                int& at = position_of(*member);
+                if (at == 0) {
+                    list.push_back(*member);
+                    at = static_cast<int>(list.size());
                 }
+                *member = at;
+            }
+        });
     };
     if (static_cast<long long>(high) - low < 4 * members + 1024) {
         std::vector<int> position(static_cast<std::size_t>(static_cast<long long>(high) - low + 1), 0);
@@ -43,6 +48,21 @@ std::vector<int> renumber_by_first_use(family_group_lists& groups) {
         renumber([&](int member) -> int& { return position[member]; });
     }
     return list;
+}
+
+}  // namespace
+
+std::vector<int> renumber_by_first_use(family_group_lists& groups) {
+    return renumber_in_order([&](const auto& visit) {
+        for (auto& family : groups)
+            for (compatible_group& g : family) visit(g);
+    });
+}
+
+std::vector<int> renumber_by_first_use(std::vector<compatible_group>& groups) {
+    return renumber_in_order([&](const auto& visit) {
+        for (compatible_group& g : groups) visit(g);
+    });
 }
 
 std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups, std::FILE* console,
