@@ -358,49 +358,6 @@ struct family_space {
     std::vector<std::size_t> all;  // 0, 1, 2, ...
 };
 
-
-// The steps after the capacities for family m, in order, each family's
-// needing only its own earlier ones: the groups, the first check, thinning
-// by the later children, the second check. `stage` is set as each begins.
-enum { making, first_lines, thinning, second_lines };
-
-void make_family_groups(const segment_view& segment, const family_configurations& configs, int m, int capacity,
-                        const decoded_codes& listed, family_space& space, std::vector<compatible_group>& list,
-                        std::string& first_check, std::string& second_check, int& stage) {
-    stage = making;
-    list.reserve(static_cast<std::size_t>(capacity));
-    for_each_option(segment, configs, m, space.options,
-                    [&](const first_child_option& o) { add_option_groups(o, segment.allele_count, space.h, list); });
-    if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
-    stage = first_lines;
-    decode_groups(list, segment.allele_count, listed, space.decoded);
-    space.all.resize(list.size());
-    for (std::size_t g = 0; g < list.size(); ++g) space.all[g] = g;
-    first_check = parent_check_lines(segment, m, space.decoded, space.all, "ii=%d 1error in %dth ffamily %dth com\n",
-                                     "ii=%d 1error in %dth mfamily %dth com\n");
-    stage = thinning;
-    // With one child every group survives at tolerance 0, in order.
-    const bool thinned = segment.store.child_count[m] > 1;
-    std::vector<std::size_t> thinned_list;
-    if (thinned) thinned_list = thin_by_children(segment, m, space.decoded, list.size());
-    const std::vector<std::size_t>& survivors = thinned ? thinned_list : space.all;
-    stage = second_lines;
-    second_check = parent_check_lines(segment, m, space.decoded, survivors, "ii=%d error in %dth ffamily %dth com\n",
-                                      "ii=%d error in %dth mfamily %dth com\n");
-    if (thinned) {
-        std::vector<compatible_group> kept;
-        kept.reserve(survivors.size());
-        for (const std::size_t g : survivors) kept.push_back(list[g]);
-        list = std::move(kept);
-    }
-}
-
-// A segment's haplotypes decoded once, for its groups' checks and thinning.
-decoded_codes list_segment_codes(const segment_view& segment) {
-    const int ls = segment.marker_count();
-    return list_decoded_codes(ls, segment.allele_count, static_cast<int>(decoded_alleles_limit) / std::max(ls, 1));
-}
-
 }  // namespace
 
 family_group_lists make_compatible_groups(const segment_view& segment,
@@ -414,13 +371,46 @@ family_group_lists make_compatible_groups(const segment_view& segment,
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     std::vector<std::string> first_check(groups.size()), second_check(groups.size());
     auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}});
-    const decoded_codes listed = list_segment_codes(segment);
+    const decoded_codes listed = list_decoded_codes(ls, segment.allele_count, static_cast<int>(decoded_alleles_limit) / std::max(ls, 1));
+
+    // The steps after the capacities in order, each for every family before
+    // the next: the groups, the first check, thinning by the later children,
+    // the second check. A family's steps need only its own earlier ones.
+    enum { making, first_lines, thinning, second_lines };
     const stage_failure failure =
         for_each_item_by_stage(team, 1, family_count, family_block, [&](int m, int worker, int& stage) {
             const std::size_t f = static_cast<std::size_t>(m);
-            make_family_groups(segment, configurations[f], m, capacity[f], listed,
-                               scratch[static_cast<std::size_t>(worker)].value, groups[f], first_check[f],
-                               second_check[f], stage);
+            family_space& space = scratch[static_cast<std::size_t>(worker)].value;
+            stage = making;
+            std::vector<compatible_group>& list = groups[f];
+            list.reserve(static_cast<std::size_t>(capacity[f]));
+            for_each_option(segment, configurations[f], m, space.options, [&](const first_child_option& o) {
+                add_option_groups(o, segment.allele_count, space.h, list);
+            });
+            if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
+            stage = first_lines;
+            decode_groups(list, segment.allele_count, listed, space.decoded);
+            space.all.resize(list.size());
+            for (std::size_t g = 0; g < list.size(); ++g) space.all[g] = g;
+            first_check[f] = parent_check_lines(segment, m, space.decoded, space.all,
+                                                "ii=%d 1error in %dth ffamily %dth com\n",
+                                                "ii=%d 1error in %dth mfamily %dth com\n");
+            stage = thinning;
+            // With one child every group survives at tolerance 0, in order.
+            const bool thinned = segment.store.child_count[m] > 1;
+            std::vector<std::size_t> thinned_list;
+            if (thinned) thinned_list = thin_by_children(segment, m, space.decoded, list.size());
+            const std::vector<std::size_t>& survivors = thinned ? thinned_list : space.all;
+            stage = second_lines;
+            second_check[f] = parent_check_lines(segment, m, space.decoded, survivors,
+                                                 "ii=%d error in %dth ffamily %dth com\n",
+                                                 "ii=%d error in %dth mfamily %dth com\n");
+            if (thinned) {
+                std::vector<compatible_group> kept;
+                kept.reserve(survivors.size());
+                for (const std::size_t g : survivors) kept.push_back(list[g]);
+                list = std::move(kept);
+            }
         });
     // The lines of the steps done before a failure are printed, as they would
     // be one family after the other.
@@ -433,53 +423,6 @@ family_group_lists make_compatible_groups(const segment_view& segment,
     print_lines(second_check, second_lines);
     if (failure.exception) std::rethrow_exception(failure.exception);
     if (working != nullptr) *working = std::move(held);
-    return groups;
-}
-
-std::vector<family_group_lists> make_segments_compatible_groups(
-    const std::vector<segment_view>& segments, const std::vector<std::vector<family_configurations>>& configurations,
-    std::vector<std::string>& lines, std::vector<memory_claim>& working, work_team* team) {
-    const std::size_t count = segments.size();
-    std::vector<int> families(count);
-    int widest = 1;
-    std::vector<std::vector<int>> capacity(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        families[s] = segments[s].family_count();
-        widest = std::max(widest, segments[s].marker_count());
-        capacity[s].assign(static_cast<std::size_t>(families[s]) + 1, 0);
-    }
-    for_each_part_item(team, families, family_block, [&](int s, int m, int) {
-        const std::size_t part = static_cast<std::size_t>(s);
-        const long long sum = family_group_capacity(segments[part], configurations[part][static_cast<std::size_t>(m)], m);
-        if (sum > INT_MAX) too_many_groups(segments[part], m);
-        capacity[part][static_cast<std::size_t>(m)] = static_cast<int>(sum);
-    });
-    working.resize(count);
-    for (std::size_t s = 0; s < count; ++s) claim_groups_memory(segments[s], capacity[s], working[s]);
-
-    std::vector<family_group_lists> groups(count);
-    std::vector<std::vector<std::string>> first_check(count), second_check(count);
-    std::vector<decoded_codes> listed(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        groups[s].resize(static_cast<std::size_t>(families[s]) + 1);
-        first_check[s].resize(groups[s].size());
-        second_check[s].resize(groups[s].size());
-        listed[s] = list_segment_codes(segments[s]);
-    }
-    // The widest segment's working vectors serve the narrower ones.
-    auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(widest), {}, {}});
-    for_each_part_item(team, families, family_block, [&](int s, int m, int worker) {
-        const std::size_t part = static_cast<std::size_t>(s), f = static_cast<std::size_t>(m);
-        int stage = making;
-        make_family_groups(segments[part], configurations[part][f], m, capacity[part][f], listed[part],
-                           scratch[static_cast<std::size_t>(worker)].value, groups[part][f], first_check[part][f],
-                           second_check[part][f], stage);
-    });
-    lines.resize(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        for (const std::string& text : first_check[s]) lines[s] += text;
-        for (const std::string& text : second_check[s]) lines[s] += text;
-    }
     return groups;
 }
 

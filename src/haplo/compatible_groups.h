@@ -4,7 +4,6 @@
 // the first child) that its configurations and first child allow, thinned by
 // the later children with a tolerance that rises until some group survives.
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "haplo/compatible_group.h"
@@ -30,16 +29,6 @@ family_group_lists make_compatible_groups(const segment_view& segment,
                                           const std::vector<family_configurations>& configurations,
                                           std::FILE* console = stdout, memory_claim* working = nullptr,
                                           work_team* team = nullptr);
-
-// Several segments' groups side by side on one team, each segment's as
-// make_compatible_groups makes it: its self-check lines are appended to
-// lines[s] and its working memory is claimed in working[s]. A stop in any
-// segment ends the call with one of the segments' stops: callers that must
-// meet the very stop a run on one thread meets do the segments again one by
-// one.
-std::vector<family_group_lists> make_segments_compatible_groups(
-    const std::vector<segment_view>& segments, const std::vector<std::vector<family_configurations>>& configurations,
-    std::vector<std::string>& lines, std::vector<memory_claim>& working, work_team* team);
 
 // The groups family m's options make before the later children thin them:
 // the sum over its combinations and their first-child options of 2^A (A the

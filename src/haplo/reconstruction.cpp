@@ -132,49 +132,6 @@ segment_result reconstruct_segment(const segment_view& segment, std::FILE* conso
     return result;
 }
 
-// Every segment's configurations and groups on the whole team at once, then
-// each segment's haplotype list, EM and keeping on a thread of its own, as
-// reconstruct_segment does them one segment at a time: results[s], its
-// lines in text[s], and a stop in failure[s] (one in making the groups, in
-// failure[0]). `segment_done(s, worker)` follows each segment.
-template <class Done>
-void segments_together(const family_store& store, const std::vector<segment_span>& spans,
-                       ranged_view<const int> allele_count, work_team& team, std::vector<segment_result>& results,
-                       std::vector<std::string>& text, std::vector<std::exception_ptr>& failure,
-                       const Done& segment_done) {
-    std::vector<segment_view> segments;
-    for (std::size_t s = 1; s < spans.size(); ++s) segments.emplace_back(store, spans[s], allele_count);
-    std::vector<std::vector<family_configurations>> configurations;
-    std::vector<memory_claim> configurations_memory, groups_memory;
-    std::vector<family_group_lists> groups;
-    std::vector<std::string> lines;
-    try {
-        // All at once claims more than one after the other: when that does
-        // not fit, the segments are done one after the other.
-        if (!enumerate_segments_configurations(segments, configurations, configurations_memory, &team))
-            run_error("allocation failure in haplotype reconstruction");
-        groups = make_segments_compatible_groups(segments, configurations, lines, groups_memory, &team);
-    } catch (...) {
-        failure[0] = std::current_exception();
-        return;
-    }
-    team.run(static_cast<int>(segments.size()), [&](int n, int worker) {
-        const std::size_t part = static_cast<std::size_t>(n), s = part + 1;
-        text[s] = printed_text(
-            [&](std::FILE* out) {
-                configurations[part] = {};
-                print_message(out, lines[part]);
-                const std::vector<int> codes = list_segment_haplotypes(segments[part], groups[part], out, nullptr);
-                results[s] = finish_segment(codes, groups[part], out, nullptr);
-                groups[part] = {};
-                configurations_memory[part].reset();
-                groups_memory[part].reset();
-            },
-            failure[s]);
-        segment_done(s, worker);
-    });
-}
-
 reconstruction_result reconstruct(const run_parameters& params, family_store& store, progress_meter* progress,
                                   std::FILE* console, work_team& team) {
     const int marker_count = params.marker_count;
@@ -204,30 +161,20 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
         std::vector<std::string> text(spans.size());
         std::vector<std::exception_ptr> failure(spans.size());
         std::atomic<int> done{0};
-        const auto segment_done = [&](std::size_t s, int worker) {
+        // Should the team fail, the joins' thread is finished by their
+        // destructor before anything it reads goes.
+        team.run(segment_count, [&](int n, int worker) {
+            const std::size_t s = static_cast<std::size_t>(n) + 1;
+            text[s] = printed_text(
+                [&](std::FILE* lines) {
+                    results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
+                },
+                failure[s]);
             if (joins) joins->arrive(s, !failure[s]);
             const int finished = ++done;
             if (worker == 0) show_progress(progress, "reconstruction: segment", finished, segment_count);
-        };
-        // Should the team fail, the joins' thread is finished by their
-        // destructor before anything it reads goes.
-        if (segment_count <= team.size()) {
-            // No more segments than threads: their families' configurations
-            // and groups are made side by side on the whole team, then each
-            // segment's haplotype list, EM and keeping on a thread of its own.
-            segments_together(store, spans, allele_count, team, results, text, failure, segment_done);
-        } else {
-            team.run(segment_count, [&](int n, int worker) {
-                const std::size_t s = static_cast<std::size_t>(n) + 1;
-                text[s] = printed_text(
-                    [&](std::FILE* lines) {
-                        results[s] = reconstruct_segment(segment_view(store, spans[s], allele_count), lines, nullptr);
-                    },
-                    failure[s]);
-                segment_done(s, worker);
-            });
-        }
-        for (std::size_t s = 0; s < spans.size() && side_by_side; ++s) side_by_side = !failure[s];
+        });
+        for (std::size_t s = 1; s < spans.size() && side_by_side; ++s) side_by_side = !failure[s];
         if (!side_by_side) joins.reset();  // finishes the joins' thread
         if (side_by_side)
             for (std::size_t s = 1; s < spans.size(); ++s)

@@ -189,30 +189,6 @@ void enumerate_family(const segment_view& segment, int m, family_configurations&
 
 }  // namespace
 
-namespace {
-
-// The sum of every family's bound (what the segment's configurations may take
-// while they are listed), false when it passes 64 bits.
-bool all_bounds_bytes(const segment_view& segment, std::size_t& total) {
-    total = 0;
-    for (int m = 1; m <= segment.family_count(); ++m) {
-        unsigned long long bound = 0;
-        const std::size_t bytes = configuration_bytes(segment, m, bound);
-        if (bytes > std::numeric_limits<std::size_t>::max() - total) return false;
-        total += bytes;
-    }
-    return true;
-}
-
-// What the listed configurations of a segment's families hold.
-std::size_t all_listed_bytes(const segment_view& segment, const std::vector<family_configurations>& families) {
-    std::size_t listed = 0;
-    for (int m = 1; m <= segment.family_count(); ++m) listed += listed_bytes(segment, families[static_cast<std::size_t>(m)]);
-    return listed;
-}
-
-}  // namespace
-
 std::vector<family_configurations> enumerate_configurations(const segment_view& segment, memory_claim* working,
                                                             work_team* team) {
     const int family_count = segment.family_count();
@@ -224,10 +200,19 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
     // each family claims its bound in turn, which meets the very family
     // whose claim fails.
     std::size_t total = 0;
-    if (all_bounds_bytes(segment, total) && held.grow(total)) {
+    bool fits = true;
+    for (int m = 1; m <= family_count && fits; ++m) {
+        unsigned long long bound = 0;
+        const std::size_t bytes = configuration_bytes(segment, m, bound);
+        fits = bytes <= std::numeric_limits<std::size_t>::max() - total;
+        total += fits ? bytes : 0;
+    }
+    if (fits && held.grow(total)) {
         for_each_item(team, 1, family_count, family_block,
                       [&](int m, int) { enumerate_family(segment, m, families[static_cast<std::size_t>(m)]); });
-        held.shrink(total - all_listed_bytes(segment, families));
+        std::size_t listed = 0;
+        for (int m = 1; m <= family_count; ++m) listed += listed_bytes(segment, families[static_cast<std::size_t>(m)]);
+        held.shrink(total - listed);
     } else {
         for (int m = 1; m <= family_count; ++m) {
             family_configurations& family = families[static_cast<std::size_t>(m)];
@@ -244,31 +229,6 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
     }
     if (working != nullptr) *working = std::move(held);
     return families;
-}
-
-bool enumerate_segments_configurations(const std::vector<segment_view>& segments,
-                                      std::vector<std::vector<family_configurations>>& configurations,
-                                      std::vector<memory_claim>& working, work_team* team) {
-    const std::size_t count = segments.size();
-    working.resize(count);
-    std::vector<std::size_t> total(count);
-    for (std::size_t s = 0; s < count; ++s)
-        if (!all_bounds_bytes(segments[s], total[s]) || !working[s].grow(total[s])) {
-            for (memory_claim& claim : working) claim.reset();
-            return false;
-        }
-    configurations.assign(count, {});
-    std::vector<int> families(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        families[s] = segments[s].family_count();
-        configurations[s].resize(static_cast<std::size_t>(families[s]) + 1);
-    }
-    for_each_part_item(team, families, family_block, [&](int s, int m, int) {
-        const std::size_t part = static_cast<std::size_t>(s);
-        enumerate_family(segments[part], m, configurations[part][static_cast<std::size_t>(m)]);
-    });
-    for (std::size_t s = 0; s < count; ++s) working[s].shrink(total[s] - all_listed_bytes(segments[s], configurations[s]));
-    return true;
 }
 
 }  // namespace hapshare

@@ -65,14 +65,4 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
                                                             memory_claim* working = nullptr,
                                                             work_team* team = nullptr);
 
-// Several segments' configurations side by side on one team, each
-// segment's as enumerate_configurations lists them and claims them in
-// working[s], when all their bounds fit in the memory left at once; else
-// false, with nothing listed or claimed. A stop in any segment ends the call
-// with one of the segments' stops: callers that must meet the very stop a
-// run on one thread meets do the segments again one by one.
-bool enumerate_segments_configurations(const std::vector<segment_view>& segments,
-                                      std::vector<std::vector<family_configurations>>& configurations,
-                                      std::vector<memory_claim>& working, work_team* team);
-
 }  // namespace hapshare

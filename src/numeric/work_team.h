@@ -8,7 +8,6 @@
 // the order the indices run in: every index writes only its own outputs, and
 // whatever must be added up in order is added up by the caller afterwards.
 // So a run gives the same bytes with any number of threads.
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -142,30 +141,6 @@ void for_each_item(work_team* team, int first, int last, int block, const Body& 
     team->run_blocks(last - first + 1, block, [&](int begin, int end, int worker) {
         for (int i = first + begin; i < first + end; ++i) body(i, worker);
     });
-}
-
-// body(part, i, worker) for every item i = 1..count[part] of every part
-// (parts numbered from 0, in order), in blocks of at most `block` items of
-// one part: in order on the calling thread when `team` is null, else on the
-// team, so that the items of several small loops share one job. A failure
-// ends the loop as work_team::run does, with the lowest block's.
-template <class Body>
-void for_each_part_item(work_team* team, const std::vector<int>& count, int block, const Body& body) {
-    // Part p's blocks are first_block[p] .. first_block[p + 1] - 1.
-    std::vector<int> first_block(count.size() + 1, 0);
-    for (std::size_t p = 0; p < count.size(); ++p) first_block[p + 1] = first_block[p] + (count[p] + block - 1) / block;
-    auto run_block = [&](int b, int worker) {
-        const std::size_t p =
-            static_cast<std::size_t>(std::upper_bound(first_block.begin(), first_block.end(), b) - first_block.begin()) - 1;
-        const int begin = 1 + (b - first_block[p]) * block;
-        const int end = std::min(count[p], begin + block - 1);
-        for (int i = begin; i <= end; ++i) body(static_cast<int>(p), i, worker);
-    };
-    if (team == nullptr || team->size() == 1) {
-        for (int b = 0; b < first_block.back(); ++b) run_block(b, 0);
-        return;
-    }
-    team->run(first_block.back(), run_block);
 }
 
 // How a staged loop ended: the failure a run of the stages one after the

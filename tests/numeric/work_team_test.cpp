@@ -131,40 +131,6 @@ TEST(WorkTeam, StagedItemsReportTheFailureOfTheLowestStageFirst) {
     EXPECT_FALSE(for_each_item_by_stage(&team, 1, 50, 8, [](int, int, int& stage) { stage = 2; }).exception);
 }
 
-// Several loops in one job: every item of every part once, in order without
-// a team; parts without items and blocks that a part's end cuts short; a
-// failure ends the loop with the lowest block's exception.
-TEST(WorkTeam, PartsShareOneJob) {
-    const std::vector<int> count = {5, 0, 17, 1, 0, 40};
-    for (const int size : {0, 1, 2, 7, 15}) {
-        std::unique_ptr<work_team> team = size > 0 ? std::make_unique<work_team>(size) : nullptr;
-        std::vector<std::vector<std::atomic<int>>> runs;
-        for (const int n : count) runs.emplace_back(static_cast<std::size_t>(n) + 1);
-        std::vector<std::pair<int, int>> order;
-        for_each_part_item(team.get(), count, 4, [&](int part, int i, int) {
-            ++runs[static_cast<std::size_t>(part)][static_cast<std::size_t>(i)];
-            if (size == 0) order.emplace_back(part, i);
-        });
-        for (std::size_t p = 0; p < count.size(); ++p)
-            for (int i = 1; i <= count[p]; ++i)
-                EXPECT_EQ(runs[p][static_cast<std::size_t>(i)], 1) << "part " << p << " item " << i << ", " << size;
-        if (size == 0) {
-            ASSERT_EQ(order.size(), 63u);
-            EXPECT_EQ(order.front(), std::make_pair(0, 1));
-            EXPECT_EQ(order[5], std::make_pair(2, 1));
-            EXPECT_EQ(order.back(), std::make_pair(5, 40));
-        }
-        try {
-            for_each_part_item(team.get(), count, 4, [&](int part, int i, int) {
-                if ((part == 5 && i == 30) || (part == 2 && i == 9)) stop_run(std::to_string(part) + "\n");
-            });
-            ADD_FAILURE() << "no failure, " << size;
-        } catch (const run_stop& stop) {
-            EXPECT_EQ(stop.text, "2\n") << size;
-        }
-    }
-}
-
 TEST(WorkTeam, ThreadCounts) {
     EXPECT_GE(available_cores(), 1);
     EXPECT_EQ(resolve_thread_count(0), available_cores());
