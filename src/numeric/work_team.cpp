@@ -31,28 +31,12 @@ int useful_threads(int requested, double work, double units_per_thread) {
     return worth >= most ? most : std::max(1, static_cast<int>(worth));
 }
 
-// Starting a thread takes tens of microseconds, so the caller starts only
-// the first helper, which starts the others before it joins in: the caller
-// goes straight on, and the helpers take part in the jobs as they come.
-work_team::work_team(int thread_count) : size_(std::max(1, thread_count)) {
-    if (size_ == 1) return;
-    helpers_.resize(static_cast<std::size_t>(size_) - 1);
-    try {
-        helpers_[0] = std::thread([this] {
-            start_other_helpers();
-            work(1);
-        });
-    } catch (const std::system_error&) {
-        helpers_.clear();  // the caller alone gives the same results
-    }
-}
-
-void work_team::start_other_helpers() {
-    for (int worker = 2; worker < size_; ++worker) {
+work_team::work_team(int thread_count) {
+    for (int worker = 1; worker < thread_count; ++worker) {
         try {
-            helpers_[static_cast<std::size_t>(worker) - 1] = std::thread([this, worker] { work(worker); });
+            helpers_.emplace_back([this, worker] { work(worker); });
         } catch (const std::system_error&) {
-            return;  // fewer threads give the same results
+            break;  // fewer threads give the same results
         }
     }
 }
@@ -63,10 +47,7 @@ work_team::~work_team() {
         stopping_ = true;
     }
     wake_.notify_all();
-    // The first helper has started every other one before it ends.
-    if (!helpers_.empty()) helpers_[0].join();
-    for (std::thread& helper : helpers_)
-        if (helper.joinable()) helper.join();
+    for (std::thread& helper : helpers_) helper.join();
 }
 
 namespace {

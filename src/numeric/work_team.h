@@ -44,17 +44,14 @@ inline work_team* team_for(work_team* team, double work, double units_per_job);
 class work_team {
 public:
     // thread_count >= 1 threads in all, the caller included; a team of one
-    // starts no thread and runs every job on the caller. The helpers start
-    // in the background; when the system refuses a thread, the team carries
-    // on with those it has.
+    // starts no thread and runs every job on the caller. When the system
+    // refuses a thread, the team carries on with those it has.
     explicit work_team(int thread_count);
     ~work_team();
     work_team(const work_team&) = delete;
     work_team& operator=(const work_team&) = delete;
 
-    // The threads the team was made with; some may still be starting, or
-    // have been refused by the system (the jobs are the same either way).
-    int size() const { return size_; }
+    int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     // Calls body(index, worker) for every index in 0..count-1 and returns when
     // all calls have returned; `worker` (0..size()-1, 0 the caller) names the
@@ -86,10 +83,8 @@ private:
     void run_job(int count, job_function function, void* context);
     void work(int worker);
     void take_indices(int worker);
-    void start_other_helpers();
 
-    int size_ = 1;
-    std::vector<std::thread> helpers_;  // [0] started by the caller, the others by helpers_[0]
+    std::vector<std::thread> helpers_;
     std::mutex mutex_;  // for sleeping helpers and a failure's exception
     std::condition_variable wake_;
     std::atomic<std::uint64_t> generation_{0};  // the latest job's number; helpers watch it

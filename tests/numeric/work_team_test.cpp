@@ -93,19 +93,6 @@ TEST(WorkTeam, ManyShortJobsInARow) {
     EXPECT_EQ(got, expected);
 }
 
-// Teams ended while their helpers are still starting, or right after a job
-// that only some of them joined: every index still runs once, and nothing
-// hangs or is left running.
-TEST(WorkTeam, EndedWhileItsHelpersStart) {
-    for (int round = 0; round < 200; ++round) {
-        work_team team(1 + round % 15);
-        if (round % 3 == 0) continue;
-        std::vector<std::atomic<int>> runs(40);
-        team.run(40, [&](int index, int) { ++runs[static_cast<std::size_t>(index)]; });
-        for (const std::atomic<int>& r : runs) ASSERT_EQ(r, 1) << "round " << round;
-    }
-}
-
 // Items pass stages 0, 1, 2; failures at several items and stages. The one
 // reported is what stage 0 of every item, then stage 1 of every item, and so
 // on meets first, on any number of threads and with no team at all.
