@@ -289,16 +289,17 @@ struct decoded_groups {
     }
 };
 
-void decode_groups(const std::vector<compatible_group>& groups, ranged_view<const int> radix, decoded_groups& d) {
+void decode_groups(const std::vector<compatible_group>& groups, ranged_view<const int> radix,
+                   const decoded_codes& listed, decoded_groups& d) {
     d.ls = radix.hi;
     const std::size_t size = static_cast<std::size_t>(d.ls);
     d.alleles.resize(groups.size() * 4 * size);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const int codes[4] = {groups[g].father_1, groups[g].father_2, groups[g].mother_1, groups[g].mother_2};
         for (int r = 0; r < 4; ++r)
-            decode_haplotype(codes[r],
-                             ranged_view<int>(d.alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, d.ls),
-                             d.ls, radix);
+            decode_listed(listed, codes[r],
+                          ranged_view<int>(d.alleles.data() + (4 * g + static_cast<std::size_t>(r)) * size, 1, d.ls),
+                          radix);
     }
 }
 
@@ -327,10 +328,10 @@ std::string parent_check_lines(const segment_view& segment, int m, const decoded
 // Step 6 for one family: the groups (positions in `d`) that every later
 // child fits with at most `tolerance` mismatches, the tolerance rising from 0
 // until some group survives (at 2 Ls every group does).
-std::vector<std::size_t> thin_by_children(const segment_view& segment, int m, const decoded_groups& d,
-                                          std::size_t group_count) {
+void thin_by_children(const segment_view& segment, int m, const decoded_groups& d, std::size_t group_count,
+                      std::vector<std::size_t>& survivors) {
     const int ls = segment.marker_count();
-    std::vector<std::size_t> survivors;
+    survivors.clear();
     for (int tolerance = 0;; ++tolerance) {
         for (std::size_t g = 0; g < group_count; ++g) {
             const ranged_view<const int> f1 = d.haplotype(g, 0), f2 = d.haplotype(g, 1), m1 = d.haplotype(g, 2),
@@ -345,7 +346,7 @@ std::vector<std::size_t> thin_by_children(const segment_view& segment, int m, co
             }
             if (survives) survivors.push_back(g);
         }
-        if (!survivors.empty()) return survivors;
+        if (!survivors.empty()) return;
     }
 }
 
@@ -354,7 +355,8 @@ struct family_space {
     option_space options;
     group_haplotypes h;
     decoded_groups decoded;
-    std::vector<std::size_t> all;  // 0, 1, 2, ...
+    std::vector<std::size_t> all;        // 0, 1, 2, ...
+    std::vector<std::size_t> survivors;  // of the thinning
 };
 
 }  // namespace
@@ -369,7 +371,8 @@ family_group_lists make_compatible_groups(const segment_view& segment,
 
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     std::vector<std::string> first_check(groups.size()), second_check(groups.size());
-    auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}});
+    auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}, {}});
+    const decoded_codes listed = list_decoded_codes(ls, segment.allele_count, static_cast<int>(decoded_alleles_limit) / std::max(ls, 1));
 
     // The steps after the capacities in order, each for every family before
     // the next: the groups, the first check, thinning by the later children,
@@ -387,7 +390,7 @@ family_group_lists make_compatible_groups(const segment_view& segment,
             });
             if (list.empty()) stop_run(message_text("Typing error of Mendelian inconsistency in %dth family\n", m));
             stage = first_lines;
-            decode_groups(list, segment.allele_count, space.decoded);
+            decode_groups(list, segment.allele_count, listed, space.decoded);
             space.all.resize(list.size());
             for (std::size_t g = 0; g < list.size(); ++g) space.all[g] = g;
             first_check[f] = parent_check_lines(segment, m, space.decoded, space.all,
@@ -396,18 +399,19 @@ family_group_lists make_compatible_groups(const segment_view& segment,
             stage = thinning;
             // With one child every group survives at tolerance 0, in order.
             const bool thinned = segment.store.child_count[m] > 1;
-            std::vector<std::size_t> thinned_list;
-            if (thinned) thinned_list = thin_by_children(segment, m, space.decoded, list.size());
-            const std::vector<std::size_t>& survivors = thinned ? thinned_list : space.all;
+            if (thinned) thin_by_children(segment, m, space.decoded, list.size(), space.survivors);
+            const std::vector<std::size_t>& survivors = thinned ? space.survivors : space.all;
             stage = second_lines;
             second_check[f] = parent_check_lines(segment, m, space.decoded, survivors,
                                                  "ii=%d error in %dth ffamily %dth com\n",
                                                  "ii=%d error in %dth mfamily %dth com\n");
             if (thinned) {
-                std::vector<compatible_group> kept;
-                kept.reserve(survivors.size());
-                for (const std::size_t g : survivors) kept.push_back(list[g]);
-                list = std::move(kept);
+                // The survivors move down in place, in order (each to a place
+                // at or before its own).
+                for (std::size_t n = 0; n < survivors.size(); ++n) list[n] = list[survivors[n]];
+                list.resize(survivors.size());
+                // A list thinned to a small part of itself gives the rest back.
+                if (list.capacity() > 2 * list.size() + 16) list.shrink_to_fit();
             }
         });
     // The lines of the steps done before a failure are printed, as they would

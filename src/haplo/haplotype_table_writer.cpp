@@ -12,6 +12,10 @@ namespace {
 // Haplotypes or families formed into one piece of text at a time.
 constexpr int lines_per_piece = 256;
 
+// Units of text (an allele, a group member, a line) worth a team's job:
+// about a millisecond's formatting, at some 50 ns a unit.
+constexpr double units_per_job = 2e4;
+
 // What "%<width>d" prints.
 void append_int(std::string& line, int value, int width) {
     char digits[16];
@@ -43,7 +47,7 @@ void write_pieces(std::FILE* out, int first, int last, double work, work_team* t
     const int count = last - first + 1;
     if (count <= 0) return;
     std::vector<std::string> pieces(static_cast<std::size_t>((count + lines_per_piece - 1) / lines_per_piece));
-    work_team* shared = team_for(team, work, 2e5);
+    work_team* shared = team_for(team, work, units_per_job);
     for_each_item(shared, 0, static_cast<int>(pieces.size()) - 1, 1, [&](int p, int) {
         std::string& text = pieces[static_cast<std::size_t>(p)];
         const int begin = first + p * lines_per_piece;

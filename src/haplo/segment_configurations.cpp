@@ -154,12 +154,16 @@ std::size_t configuration_bytes(const segment_view& segment, int m, unsigned lon
 
 // What family m's listed configurations hold.
 std::size_t listed_bytes(const segment_view& segment, const family_configurations& family) {
-    return sizeof(configuration) * family.list.size() +
+    return sizeof(configuration) * family.list.capacity() +
            sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
 }
 
 void enumerate_family(const segment_view& segment, int m, family_configurations& family) {
     const int ls = segment.marker_count();
+    // The bound is the list's length when the parents are typed, the usual
+    // case: one allocation, and no copy at the end.
+    family.list.reserve(static_cast<std::size_t>(configuration_bound(segment, m)));
+    family.first.reserve(static_cast<std::size_t>(ls) + 1);
     family.first.assign(1, 0);
     for (int j = 1; j <= ls; ++j) {
         enumerate_marker(segment, m, j, family);
@@ -179,7 +183,8 @@ void enumerate_family(const segment_view& segment, int m, family_configurations&
                      "segment_length\n");
     }
     family.combination_count = static_cast<int>(combinations);
-    family.list.shrink_to_fit();
+    // The list keeps at most twice its length, as its claim allows for.
+    if (family.list.capacity() > 2 * family.list.size()) family.list.shrink_to_fit();
 }
 
 }  // namespace
@@ -189,11 +194,13 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
     const int family_count = segment.family_count();
     std::vector<family_configurations> families(static_cast<std::size_t>(family_count) + 1);
     memory_claim held;
-    // Side by side only when every family's bound fits at once: then no
-    // family's claim could fail one after the other either, and each one's
-    // typing error is met as it would be.
+    // When every family's bound fits at once, one claim covers them all (and
+    // they may go side by side): no family's claim could fail one after the
+    // other either, and each one's typing error is met as it would be. Else
+    // each family claims its bound in turn, which meets the very family
+    // whose claim fails.
     std::size_t total = 0;
-    bool fits = team != nullptr && team->size() > 1;
+    bool fits = true;
     for (int m = 1; m <= family_count && fits; ++m) {
         unsigned long long bound = 0;
         const std::size_t bytes = configuration_bytes(segment, m, bound);

@@ -9,31 +9,36 @@
 
 namespace hapshare {
 
-std::vector<int> renumber_by_first_use(family_group_lists& groups) {
+namespace {
+
+// The first-use listing over the groups that for_each_group(visit) visits in
+// order (visit(group&)).
+template <class ForEachGroup>
+std::vector<int> renumber_in_order(const ForEachGroup& for_each_group) {
     // A lookup finds the same first entry as a search from the front, since
     // every value is listed once: a table when the values span a small range
     // (a segment's codes, positions in a list), a hash otherwise.
     int low = 0, high = -1;
     long long members = 0;
-    for (const auto& family : groups)
-        for (const compatible_group& g : family)
-            for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
-                if (members++ == 0) low = high = member;
-                low = std::min(low, member);
-                high = std::max(high, member);
-            }
+    for_each_group([&](compatible_group& g) {
+        for (const int member : {g.father_1, g.father_2, g.mother_1, g.mother_2}) {
+            if (members++ == 0) low = high = member;
+            low = std::min(low, member);
+            high = std::max(high, member);
+        }
+    });
     std::vector<int> list;
     const auto renumber = [&](auto&& position_of) {
-        for (auto& family : groups)
-            for (compatible_group& g : family)
-                for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
-                    int& at = position_of(*member);
-                    if (at == 0) {
-                        list.push_back(*member);
-                        at = static_cast<int>(list.size());
-                    }
-                    *member = at;
+        for_each_group([&](compatible_group& g) {
+            for (int* member : {&g.father_1, &g.father_2, &g.mother_1, &g.mother_2}) {
+                int& at = position_of(*member);
+                if (at == 0) {
+                    list.push_back(*member);
+                    at = static_cast<int>(list.size());
                 }
+                *member = at;
+            }
+        });
     };
     if (static_cast<long long>(high) - low < 4 * members + 1024) {
         std::vector<int> position(static_cast<std::size_t>(static_cast<long long>(high) - low + 1), 0);
@@ -45,27 +50,53 @@ std::vector<int> renumber_by_first_use(family_group_lists& groups) {
     return list;
 }
 
+}  // namespace
+
+std::vector<int> renumber_by_first_use(family_group_lists& groups) {
+    return renumber_in_order([&](const auto& visit) {
+        for (auto& family : groups)
+            for (compatible_group& g : family) visit(g);
+    });
+}
+
+std::vector<int> renumber_by_first_use(std::vector<compatible_group>& groups) {
+    return renumber_in_order([&](const auto& visit) {
+        for (compatible_group& g : groups) visit(g);
+    });
+}
+
 std::vector<int> list_segment_haplotypes(const segment_view& segment, family_group_lists& groups, std::FILE* console,
                                          work_team* team) {
     std::vector<int> codes = renumber_by_first_use(groups);
     const int ls = segment.marker_count();
-    auto scratch = make_worker_spaces(team, std::vector<int>(2 * static_cast<std::size_t>(ls)));
     std::vector<std::string> text(groups.size());
-    const auto code_of = [&](int position) { return codes[static_cast<std::size_t>(position) - 1]; };
+    // The members are positions in `codes`. When the segment's haplotypes
+    // are few (the usual case), each one's alleles are decoded once and the
+    // families' groups read them; else each group's are decoded in turn.
+    const std::size_t width = static_cast<std::size_t>(ls);
+    const bool listed = codes.size() * width <= decoded_alleles_limit;
+    std::vector<int> alleles(listed ? codes.size() * width : 0);
+    for (std::size_t p = 0; p < alleles.size() / std::max<std::size_t>(width, 1); ++p)
+        decode_haplotype(codes[p], ranged_view<int>(alleles.data() + p * width, 1, ls), ls, segment.allele_count);
+    auto scratch = make_worker_spaces(team, std::vector<int>(listed ? 0 : 2 * width));
     for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int worker) {
         int* space = scratch[static_cast<std::size_t>(worker)].value.data();
-        const ranged_view<int> v1(space, 1, ls), v2(space + ls, 1, ls);
+        const auto row = [&](int position, int slot) {
+            if (listed)
+                return ranged_view<const int>(alleles.data() + (static_cast<std::size_t>(position) - 1) * width, 1, ls);
+            const ranged_view<int> out(space + static_cast<std::size_t>(slot) * width, 1, ls);
+            decode_haplotype(codes[static_cast<std::size_t>(position) - 1], out, ls, segment.allele_count);
+            return ranged_view<const int>(out);
+        };
         const auto& list = groups[static_cast<std::size_t>(m)];
         std::string& lines = text[static_cast<std::size_t>(m)];
         for (std::size_t g = 0; g < list.size(); ++g) {
             const int number = static_cast<int>(g) + 1;
-            decode_haplotype(code_of(list[g].father_1), v1, ls, segment.allele_count);
-            decode_haplotype(code_of(list[g].father_2), v2, ls, segment.allele_count);
-            if (!genotype_distance_within(v1, v2, segment.father_a(m), segment.father_b(m), ls, 0))
+            if (!genotype_distance_within(row(list[g].father_1, 0), row(list[g].father_2, 1), segment.father_a(m),
+                                          segment.father_b(m), ls, 0))
                 lines += message_text("error in %dth ffamily %dth com\n", m, number);
-            decode_haplotype(code_of(list[g].mother_1), v1, ls, segment.allele_count);
-            decode_haplotype(code_of(list[g].mother_2), v2, ls, segment.allele_count);
-            if (!genotype_distance_within(v1, v2, segment.mother_a(m), segment.mother_b(m), ls, 0))
+            if (!genotype_distance_within(row(list[g].mother_1, 0), row(list[g].mother_2, 1), segment.mother_a(m),
+                                          segment.mother_b(m), ls, 0))
                 lines += message_text("error in %dth mfamily %dth com\n", m, number);
         }
     });

@@ -24,5 +24,7 @@ std::vector<int> list_segment_haplotypes(const segment_view& segment, family_gro
 // returns the distinct members in order of first use and renumbers every
 // member to its 1-based position in that list.
 std::vector<int> renumber_by_first_use(family_group_lists& groups);
+// The same over groups listed one after the other in one block.
+std::vector<int> renumber_by_first_use(std::vector<compatible_group>& groups);
 
 }  // namespace hapshare

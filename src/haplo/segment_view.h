@@ -3,6 +3,7 @@
 // family store's genotypes and the allele counts, renumbered so that the
 // segment's markers are 1..marker_count. Nothing is copied; the views point
 // into the store and the parameters.
+#include <cstddef>
 #include <string>
 
 #include "driver/family_store.h"
@@ -12,6 +13,10 @@ namespace hapshare {
 
 // Families a thread takes at a time in the reconstruction's per-family work.
 inline constexpr int family_block = 8;
+
+// The most alleles (haplotypes x markers) a segment's stages decode once
+// into a table beside their work, rather than group by group: 256 KB.
+inline constexpr std::size_t decoded_alleles_limit = 65536;
 
 struct segment_span {
     int number = 1;        // s, 1..segment_count

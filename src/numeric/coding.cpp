@@ -41,47 +41,17 @@ void decode_haplotype(int code, int_row_out a, int n, int_row r) {
     }
 }
 
-int pair_fits_genotype(int a, int b, int s, int t) {
-    if (s != -1 && t != -1) return (a == s && b == t) || (a == t && b == s);
-    if (s != -1) return a == s || b == s;
-    if (t != -1) return a == t || b == t;
-    return 1;
-}
-
-int mendelian_consistent(int a, int b, int p, int q, int s, int t) {
-    if (s != -1 && t != -1) {
-        const auto forms = [s, t](int x, int y) { return (x == s && y == t) || (x == t && y == s); };
-        return forms(a, p) || forms(a, q) || forms(b, p) || forms(b, q);
-    }
-    if (s == -1 && t != -1) return t == a || t == b || t == p || t == q;
-    if (s != -1) return s == a || s == b || s == p || s == q;
-    return 1;
-}
-
-int genotype_distance_within(int_row h1, int_row h2, int_row g1, int_row g2, int n, int limit) {
-    return genotype_distance_capped(h1, h2, g1, g2, n, limit) <= limit ? 1 : 0;
-}
-
-int genotype_distance_capped(int_row h1, int_row h2, int_row g1, int_row g2, int n, int cap) {
-    int total = 0;
-    for (int j = 1; j <= n; ++j) {
-        const int a = h1[j], b = h2[j], s = g1[j], t = g2[j];
-        const int untyped = (a == -1) + (b == -1) + (s == -1) + (t == -1);
-        if (untyped == 0) {
-            if ((a == s && b == t) || (a == t && b == s)) {
-            } else if (a != s && a != t && b != s && b != t) {
-                total += 2;
-            } else {
-                total += 1;
-            }
-        } else if (untyped == 1) {
-            if ((a == -1 && b != s && b != t) || (b == -1 && a != s && a != t) || (s == -1 && t != a && t != b) ||
-                (t == -1 && s != a && s != b))
-                total += 1;
-        }
-        if (total > cap) return total;
-    }
-    return total;
+decoded_codes list_decoded_codes(int n, int_row r, int limit) {
+    decoded_codes listed;
+    listed.n = n;
+    long long product = 1;
+    for (int i = 1; i <= n && product <= limit; ++i) product *= r[i];
+    if (n < 1 || product > limit) return listed;
+    listed.code_count = static_cast<int>(product);
+    listed.digits.resize(static_cast<std::size_t>(product) * static_cast<std::size_t>(n));
+    for (int code = 0; code < listed.code_count; ++code)
+        decode_haplotype(code, int_row_out(listed.digits.data() + static_cast<std::size_t>(code) * n, 1, n), n, r);
+    return listed;
 }
 
 int int_vector_distance(int_row a, int_row b, int n) {

@@ -32,6 +32,28 @@ TEST(Coding, HaplotypeCodesRoundTrip) {
     }
 }
 
+// The listed digits are decode_haplotype's for every code, the table's and
+// those beyond it (a code past the radices' product keeps its excess in the
+// last digit), and nothing is listed past the limit.
+TEST(Coding, ListedCodesDecodeAsDecodeHaplotype) {
+    for (const std::vector<int>& radix : {std::vector<int>{3, 2, 4}, std::vector<int>{2, 2, 2, 2}, std::vector<int>{5}}) {
+        const int n = static_cast<int>(radix.size());
+        const int_vector radices = ints(radix);
+        const decoded_codes listed = list_decoded_codes(n, radices, 1000);
+        int product = 1;
+        for (const int r : radix) product *= r;
+        ASSERT_EQ(listed.code_count, product);
+        int_vector expected(1, n), got(1, n);
+        for (int code = 0; code < product + 7; ++code) {
+            decode_haplotype(code, expected, n, radices);
+            decode_listed(listed, code, got, radices);
+            for (int j = 1; j <= n; ++j) ASSERT_EQ(got[j], expected[j]) << "code " << code << " digit " << j;
+        }
+    }
+    EXPECT_EQ(list_decoded_codes(3, ints({3, 2, 4}), 23).code_count, 0);
+    EXPECT_EQ(list_decoded_codes(3, ints({3, 2, 4}), 24).code_count, 24);
+}
+
 struct pair_case {
     int a, b, s, t, expected;
 };
