@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <string>
 
 #include "driver/family_store.h"
@@ -70,18 +71,32 @@ void run(const analysis_request& request, analysis_result& result) {
                                reconstruction_threads(threads, params, store.family_count));
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
+
+    // The reconstruction's many small lists are gone; give their pages back
+    // before the test makes its large arrays, so that the run's peak is the
+    // larger of the two stages and not their sum. Before the next threads
+    // start: with threads of the process asleep on other cores, every page
+    // given back interrupts those cores, which takes ten times as long.
+    if (request.trim_memory_between_stages) malloc_trim(0);
+
+    // One team of threads for merging, the test and the commit: starting and
+    // ending fifteen threads takes about half a millisecond, a fiftieth of a
+    // run of a thousand replicates. Each stage still keeps small jobs on the
+    // calling thread. The test's arrays outlive the team, and are given back
+    // once its threads have ended, for the reason above.
+    sharing_test_arrays test_arrays;
+    const int merge_size =
+        params.merge_switch == 1 ? reconstruction_threads(threads, params, store.family_count) : 1;
+    const int test_size = params.analysis_mode == 2 ? sharing_test_threads(threads, params, store.family_count) : 1;
+    work_team team(std::max(merge_size, test_size));
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, threads);
+        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, team);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }
 
-    // The reconstruction's many small lists are gone; give their pages back
-    // before the test makes its large arrays, so that the run's peak is the
-    // larger of the two stages and not their sum.
-    if (request.trim_memory_between_stages) malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;
@@ -91,7 +106,7 @@ void run(const analysis_request& request, analysis_result& result) {
         score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
                                       request.keep_replicate_extremes ? &extremes : nullptr, &notes,
-                                      sharing_test_threads(threads, params, store.family_count));
+                                      team, test_arrays);
         if (notes.floored_everywhere) {
             std::fputs(floored_statistic_warning, request.errors);
             std::fflush(request.errors);
@@ -107,6 +122,8 @@ void run(const analysis_request& request, analysis_result& result) {
         result.replicate_maximum = std::move(extremes.maximum);
         result.replicate_minimum = std::move(extremes.minimum);
     }
+    // The threads end while the commit waits for the disk.
+    team.dismiss();
     result.written = commit_run_outputs(params, paths, outputs);
     // Only once the files hold them: p-values on the console were saved.
     if (params.analysis_mode == 2) print_pvalue_block(request.console, marker_pvalue, m, overall_pvalue);

@@ -53,6 +53,12 @@ public:
 
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
+    // Tells the helpers to end and returns at once; later jobs run on the
+    // caller alone. The destructor then only collects threads that have
+    // ended, so a caller that has other waiting to do (for the disk) lets
+    // them end meanwhile.
+    void dismiss();
+
     // Calls body(index, worker) for every index in 0..count-1 and returns when
     // all calls have returned; `worker` (0..size()-1, 0 the caller) names the
     // thread, for scratch space of its own. When calls throw, the exception of
