@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "driver/family_store.h"
@@ -88,11 +89,11 @@ void run(const analysis_request& request, analysis_result& result) {
     const int merge_size =
         params.merge_switch == 1 ? reconstruction_threads(threads, params, store.family_count) : 1;
     const int test_size = params.analysis_mode == 2 ? sharing_test_threads(threads, params, store.family_count) : 1;
-    work_team team(std::max(merge_size, test_size));
+    std::optional<work_team> team(std::in_place, std::max(merge_size, test_size));
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, team);
+        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, *team);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }
@@ -106,7 +107,7 @@ void run(const analysis_request& request, analysis_result& result) {
         score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
                                       request.keep_replicate_extremes ? &extremes : nullptr, &notes,
-                                      team, test_arrays);
+                                      *team, test_arrays);
         if (notes.floored_everywhere) {
             std::fputs(floored_statistic_warning, request.errors);
             std::fflush(request.errors);
@@ -122,9 +123,14 @@ void run(const analysis_request& request, analysis_result& result) {
         result.replicate_maximum = std::move(extremes.maximum);
         result.replicate_minimum = std::move(extremes.minimum);
     }
-    // The threads end while the commit waits for the disk.
-    team.dismiss();
-    result.written = commit_run_outputs(params, paths, outputs);
+    // The threads end, and the test's arrays and the families go, while the
+    // commit waits for the disk.
+    team->dismiss();
+    result.written = commit_run_outputs(params, paths, outputs, [&] {
+        test_arrays = {};
+        store = {};
+        team.reset();
+    });
     // Only once the files hold them: p-values on the console were saved.
     if (params.analysis_mode == 2) print_pvalue_block(request.console, marker_pvalue, m, overall_pvalue);
 }
