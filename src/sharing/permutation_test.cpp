@@ -63,19 +63,23 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
 }
 
 double observed_statistics(const family_scores& scores, int family_count, int marker_count,
-                           permutation_arrays& arrays) {
-    double observed_maximum = -1000.0;
-    for (int i = 1; i <= marker_count; ++i) {
-        arrays.score_sum[i] = 0;
-        arrays.score_square_sum[i] = 0;
+                           permutation_arrays& arrays, work_team* team) {
+    // Each marker's sums in family order, the markers side by side.
+    work_team* shared = team_for(team, static_cast<double>(family_count) * marker_count, 4e4);
+    for_each_item(shared, 1, marker_count, 1, [&](int i, int) {
+        double sum = 0, square_sum = 0;
         for (int j = 1; j <= family_count; ++j) {
             const double t = scores.paternal[i][j] + scores.maternal[i][j];
-            arrays.score_sum[i] += t;
-            arrays.score_square_sum[i] += t * t;
+            sum += t;
+            square_sum += t * t;
         }
-        arrays.observed_statistic[i] = standardised_sum(arrays.score_sum[i], arrays.score_square_sum[i], family_count);
+        arrays.score_sum[i] = sum;
+        arrays.score_square_sum[i] = square_sum;
+        arrays.observed_statistic[i] = standardised_sum(sum, square_sum, family_count);
+    });
+    double observed_maximum = -1000.0;
+    for (int i = 1; i <= marker_count; ++i)
         if (arrays.observed_statistic[i] > observed_maximum) observed_maximum = arrays.observed_statistic[i];
-    }
     return observed_maximum;
 }
 
@@ -394,7 +398,7 @@ void count_lower_pvalues(double observed_minimum, int marker_count, int replicat
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                         random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
                         sharing_method method, progress_meter* progress, lower_tail* lower, work_team* team) {
-    const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays);
+    const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays, team);
     if (method == sharing_method::fast)
         draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress, team);
     else

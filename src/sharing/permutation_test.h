@@ -53,9 +53,10 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
 
 // The statistic of the data at every test position, from t_j = paternal +
 // maternal summed over families in order. Returns observed_maximum (the
-// largest statistic; -1000.0 when there is no marker).
+// largest statistic; -1000.0 when there is no marker). A team, when given,
+// sums the markers side by side; the sums are the same.
 double observed_statistics(const family_scores& scores, int family_count, int marker_count,
-                           permutation_arrays& arrays);
+                           permutation_arrays& arrays, work_team* team = nullptr);
 
 // R replicates: per replicate and family (in that order) two draws, father
 // then mother; a draw below 0.5 keeps that parent's score at every test

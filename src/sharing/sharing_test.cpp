@@ -78,7 +78,7 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
-    const score_notes checked = check_family_scores(scores, store, m);
+    const score_notes checked = check_family_scores(scores, store, m, &team);
     if (notes != nullptr) *notes = checked;
     const double overall =
         permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);
