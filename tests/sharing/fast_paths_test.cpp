@@ -235,6 +235,24 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
     EXPECT_GT(scored_families, 500);
 }
 
+// Scores of both signed zeros, beside small and ordinary ones: the rows keep
+// two sign pairs and negate them for the other two, which turns some +0 into
+// -0; every sum and statistic must still be the reference's bit for bit.
+TEST(FastPaths, ReplicatesOfSignedZeroScoresMatchTheStraightforwardOnes) {
+    std::mt19937 gen(5);
+    const double values[] = {0.0, -0.0, 1.5, -2.25, 1e-300, -1e-300};
+    std::uniform_int_distribution<int> pick(0, 5);
+    constexpr int f = 60, m = 7;
+    family_scores scores = make_family_scores(m, f);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= f; ++j) {
+            // Families 1..20 hold zeros only, so that whole sums stay zero.
+            scores.paternal[i][j] = j <= 20 ? values[pick(gen) % 2] : values[pick(gen)];
+            scores.maternal[i][j] = j <= 20 ? values[pick(gen) % 2] : values[pick(gen)];
+        }
+    for (const bool wide : {true, false}) expect_same_replicates(scores, f, m, 300, wide, "signed zeros");
+}
+
 // Below 64 markers on several threads: the haplotypes numbered a block of
 // families at a time (blocks of at least 32 families) and the blocks joined,
 // each test position's haplotypes summed in blocks on different threads, with
