@@ -31,21 +31,8 @@ int useful_threads(int requested, double work, double units_per_thread) {
     return worth >= most ? most : std::max(1, static_cast<int>(worth));
 }
 
-work_team::work_team(int thread_count) : size_(std::max(1, thread_count)) {
-    if (size_ == 1) return;
-    try {
-        first_ = std::thread([this] {
-            start_helpers();
-            work(1);
-            for (std::thread& helper : helpers_) helper.join();
-        });
-    } catch (const std::system_error&) {
-        size_ = 1;  // the caller alone gives the same results
-    }
-}
-
-void work_team::start_helpers() {
-    for (int worker = 2; worker < size_; ++worker) {
+work_team::work_team(int thread_count) {
+    for (int worker = 1; worker < thread_count; ++worker) {
         try {
             helpers_.emplace_back([this, worker] { work(worker); });
         } catch (const std::system_error&) {
@@ -64,7 +51,7 @@ void work_team::dismiss() {
 
 work_team::~work_team() {
     dismiss();
-    if (first_.joinable()) first_.join();
+    for (std::thread& helper : helpers_) helper.join();
 }
 
 namespace {
@@ -129,7 +116,7 @@ void work_team::work(int worker) {
 }
 
 void work_team::run_job(int count, job_function function, void* context) {
-    if (size_ == 1 || stopping_.load()) {
+    if (helpers_.empty() || stopping_.load()) {
         // One thread (or a dismissed team): the indices in order, the first
         // failure ending the job.
         for (int index = 0; index < count; ++index) function(context, index, 0);

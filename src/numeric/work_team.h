@@ -44,18 +44,14 @@ inline work_team* team_for(work_team* team, double work, double units_per_job);
 class work_team {
 public:
     // thread_count >= 1 threads in all, the caller included; a team of one
-    // starts no thread and runs every job on the caller. The caller starts
-    // one helper, which starts the others, so that making a team costs the
-    // caller one thread's start (fifteen take half a millisecond): helpers
-    // that start late join the job in hand. When the system refuses a
-    // thread, the team carries on with those it has.
+    // starts no thread and runs every job on the caller. When the system
+    // refuses a thread, the team carries on with those it has.
     explicit work_team(int thread_count);
     ~work_team();
     work_team(const work_team&) = delete;
     work_team& operator=(const work_team&) = delete;
 
-    // The threads asked for (fewer may run when the system refused some).
-    int size() const { return size_; }
+    int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     // Tells the helpers to end and returns at once; later jobs run on the
     // caller alone. The destructor then only collects threads that have
@@ -94,11 +90,7 @@ private:
     void work(int worker);
     void take_indices(int worker);
 
-    void start_helpers();
-
-    int size_ = 1;
-    std::thread first_;                 // helper 1, which starts and later joins the others
-    std::vector<std::thread> helpers_;  // helpers 2.., touched only by helper 1
+    std::vector<std::thread> helpers_;
     std::mutex mutex_;  // for sleeping helpers and a failure's exception
     std::condition_variable wake_;
     std::atomic<std::uint64_t> generation_{0};  // the latest job's number; helpers watch it
