@@ -83,33 +83,27 @@ constexpr int power_mod(int a, int k, int m) {
     return static_cast<int>(r);
 }
 
-// a^k mod m.
-int power_mod_fast(int a, long long k, int m) {
-    long long result = 1, base = a % m;
-    for (; k > 0; k >>= 1) {
-        if (k & 1) result = result * base % m;
-        base = base * base % m;
-    }
-    return static_cast<int>(result);
-}
-
-// Entries begin..end-1 of part p's table from the state `first` after the
-// start state's first draw (p a constant, so that the divisions become
-// multiplications): entry n is a^n first mod m, which round a whole cycle
-// (a^(m-1) = 1 modulo the prime m) is entry n - cycle again, so the entries
-// past the cycle need no copying. Four interleaved chains step four states
-// at a time.
+// The states of part p from the one after `seed` once round the cycle (p a
+// constant, so that the divisions become multiplications), four interleaved
+// chains stepping four states at a time.
 template <int p>
-void fill_span(int first, std::uint64_t* table, int begin, int end) {
+void fill_part(int seed, half_draw_tables& t) {
     constexpr int m = modulus[p], a = multiplier[p], a4 = power_mod(multiplier[p], 4, modulus[p]);
-    int s[4];
-    s[0] = static_cast<int>(static_cast<long long>(power_mod_fast(a, begin, m)) * first % m);
-    for (int k = 1; k < 4; ++k) s[k] = a * s[k - 1] % m;
-    for (int n = begin; n < end; n += 4)
+    const int first = a * seed % m;
+    const int cycle = first == 0 ? 1 : m - 1;
+    index_vector<std::uint64_t>& table = t.part[p];
+    table = index_vector<std::uint64_t>(0, cycle + half_draw_run - 1);
+    int s[4] = {first, a * first % m, 0, 0};
+    s[2] = a * s[1] % m;
+    s[3] = a * s[2] % m;
+    for (int n = 0; n < cycle; n += 4)
         for (int k = 0; k < 4; ++k) {
-            if (n + k < end) table[n + k] = fraction_of(static_cast<std::uint64_t>(s[k]), m);
+            if (n + k < cycle) table[n + k] = fraction_of(static_cast<std::uint64_t>(s[k]), m);
             s[k] = a4 * s[k] % m;
         }
+    t.cycle[p] = cycle;
+    for (int n = 0; n < half_draw_run; ++n)
+        table[cycle + n] = table[n % cycle];
 }
 
 void portable_pairs(const std::uint64_t* a, const std::uint64_t* b, const std::uint64_t* c, int pair_count,
@@ -151,22 +145,10 @@ void portable_pairs(const std::uint64_t* a, const std::uint64_t* b, const std::u
 
 half_draw_tables make_half_draw_tables(const random_state& start, work_team* team) {
     half_draw_tables t;
-    const int seed[3] = {start.seed1, start.seed2, start.seed3};
-    int first[3];
-    for (int p = 0; p < 3; ++p) {
-        first[p] = multiplier[p] * seed[p] % modulus[p];
-        t.cycle[p] = first[p] == 0 ? 1 : modulus[p] - 1;
-        t.part[p] = index_vector<std::uint64_t>(0, t.cycle[p] + half_draw_run - 1);
-    }
-    // Each table in spans, so that a team fills them on more than three threads.
-    constexpr int spans = 4;
-    for_each_item(team, 0, 3 * spans - 1, 1, [&](int item, int) {
-        const int p = item / spans, span = item % spans;
-        const int size = t.part[p].size(), begin = size * span / spans, end = size * (span + 1) / spans;
-        std::uint64_t* table = t.part[p].data();
-        if (p == 0) fill_span<0>(first[0], table, begin, end);
-        if (p == 1) fill_span<1>(first[1], table, begin, end);
-        if (p == 2) fill_span<2>(first[2], table, begin, end);
+    for_each_item(team, 0, 2, 1, [&](int p, int) {
+        if (p == 0) fill_part<0>(start.seed1, t);
+        if (p == 1) fill_part<1>(start.seed2, t);
+        if (p == 2) fill_part<2>(start.seed3, t);
     });
     t.wide = processor_has_avx2();
     return t;
