@@ -24,7 +24,7 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
     renumber_haplotypes(table, choice, m);
-    merge_result out{merged_table_text(table, m), table.haplotype_count};
+    merge_result out{merged_table_text(table, m, &team), table.haplotype_count};
     // The same choice of parents and children as after the reconstruction,
     // now with the merged table and its frequencies.
     assign_phases(table.rows, ranged_view<const double>(table.frequency.data(), 1, table.haplotype_count),
