@@ -76,15 +76,15 @@ void run(const analysis_request& request, analysis_result& result) {
     // The reconstruction's many small lists are gone; give their pages back
     // before the test makes its large arrays, so that the run's peak is the
     // larger of the two stages and not their sum. Before the next threads
-    // start: with threads of the process asleep on other cores, every page
-    // given back interrupts those cores, which takes ten times as long.
+    // start: with a team's threads alive (asleep) it took 1.6 to 1.9 ms
+    // instead of 0.2 at 2,000 families.
     if (request.trim_memory_between_stages) malloc_trim(0);
 
     // One team of threads for merging, the test and the commit: starting and
     // ending fifteen threads takes about half a millisecond, a fiftieth of a
     // run of a thousand replicates. Each stage still keeps small jobs on the
-    // calling thread. The test's arrays outlive the team, and are given back
-    // once its threads have ended, for the reason above.
+    // calling thread. The test's arrays are held here, so that they are
+    // given back while the commit waits for the disk.
     sharing_test_arrays test_arrays;
     const int merge_size =
         params.merge_switch == 1 ? reconstruction_threads(threads, params, store.family_count) : 1;

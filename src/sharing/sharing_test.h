@@ -55,9 +55,8 @@ struct sharing_test_arrays {
 };
 
 // The same on `team`, which the caller owns (the fast method's threads),
-// making its arrays in `arrays`, which the caller frees when it likes: once
-// its threads have ended, giving pages back to the system no longer has to
-// stop every core that ran one of them.
+// making its arrays in `arrays`, which the caller frees when it likes (the
+// driver: while its commit waits for the disk).
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
                     replicate_extremes* extremes, score_notes* notes, work_team& team, sharing_test_arrays& arrays);
