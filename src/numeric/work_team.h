@@ -1,8 +1,9 @@
 #pragma once
 // Indexed work on several threads for the stages that split theirs: a team
 // of the calling thread and the helper threads it owns, which take the
-// indices of a job in turn. A team belongs to the stage that makes it and
-// lives no longer than that stage; there is no shared pool.
+// indices of a job in turn. A team belongs to whoever makes it (a stage, or
+// the driver for stages that follow one another) and is passed by
+// reference; there is no shared pool.
 //
 // A job's results must not depend on which thread runs which index, nor on
 // the order the indices run in: every index writes only its own outputs, and
