@@ -7,7 +7,7 @@
 #   program      the binary and its libraries (a run of hapshare --version)
 #   store        16 F M + 8 F C M + 8 F C     (the families' genotypes and traits, the whole run)
 #   input        S + 8 M N + 24 N            (the pedigree text and its values while they are read)
-#   test         16 F C M + 16 F M + 32 F P + 8 M R + 108 B + 16 B P + 32 F C
+#   test         32 F C + 16 F M + 16 F P + 8 M R + 108 B + 16 B P + 32 F C
 #                + (208 + 32 W) K + 288 F + 0.8 MB
 #                (arrays, the sharing stage's index of haplotypes, the draws' tables)
 # with F families, N person lines, K = N - 2F children, C the most children
@@ -56,7 +56,7 @@ for shape in "5000 3 100 10000" "20000 4 20 1000" "100000 2 1 20000" "1000 3 20 
         store = 16 * F * M + 8 * F * C * M + 8 * F * C
         input = S + 8 * M * N + 24 * N
         K = N - 2 * F; W = int((M + 63) / 64)
-        test = 16 * F * C * M + 16 * F * M + 32 * F * P + 8 * M * R + 108 * B + 16 * B * P + 32 * F * C \
+        test = 32 * F * C + 16 * F * M + 16 * F * P + 8 * M * R + 108 * B + 16 * B * P + 32 * F * C \
                + (208 + 32 * W) * K + 288 * F + 0.8 * 1024 * 1024
         mb = 1024 * 1024
         predicted = program * 1024 + store + (input > test ? input : test)

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "driver/family_store.h"
@@ -70,18 +72,32 @@ void run(const analysis_request& request, analysis_result& result) {
                                reconstruction_threads(threads, params, store.family_count));
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
+
+    // The reconstruction's many small lists are gone; give their pages back
+    // before the test makes its large arrays, so that the run's peak is the
+    // larger of the two stages and not their sum. Before the next threads
+    // start: with a team's threads alive (asleep) it took 1.6 to 1.9 ms
+    // instead of 0.2 at 2,000 families.
+    if (request.trim_memory_between_stages) malloc_trim(0);
+
+    // One team of threads for merging, the test and the commit: starting and
+    // ending fifteen threads takes about half a millisecond, a fiftieth of a
+    // run of a thousand replicates. Each stage still keeps small jobs on the
+    // calling thread. The test's arrays are held here, so that they are
+    // given back while the commit waits for the disk.
+    sharing_test_arrays test_arrays;
+    const int merge_size =
+        params.merge_switch == 1 ? reconstruction_threads(threads, params, store.family_count) : 1;
+    const int test_size = params.analysis_mode == 2 ? sharing_test_threads(threads, params, store.family_count) : 1;
+    std::optional<work_team> team(std::in_place, std::max(merge_size, test_size));
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, threads);
+        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, *team);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }
 
-    // The reconstruction's many small lists are gone; give their pages back
-    // before the test makes its large arrays, so that the run's peak is the
-    // larger of the two stages and not their sum.
-    if (request.trim_memory_between_stages) malloc_trim(0);
     const int m = params.marker_count;
     dvector marker_pvalue(1, m);
     double overall_pvalue = 0;
@@ -91,7 +107,7 @@ void run(const analysis_request& request, analysis_result& result) {
         score_notes notes;
         overall_pvalue = sharing_test(params, store, random, marker_pvalue, request.method, request.progress, &lower,
                                       request.keep_replicate_extremes ? &extremes : nullptr, &notes,
-                                      sharing_test_threads(threads, params, store.family_count));
+                                      *team, test_arrays);
         if (notes.floored_everywhere) {
             std::fputs(floored_statistic_warning, request.errors);
             std::fflush(request.errors);
@@ -107,7 +123,14 @@ void run(const analysis_request& request, analysis_result& result) {
         result.replicate_maximum = std::move(extremes.maximum);
         result.replicate_minimum = std::move(extremes.minimum);
     }
-    result.written = commit_run_outputs(params, paths, outputs);
+    // The threads end, and the test's arrays and the families go, while the
+    // commit waits for the disk.
+    team->dismiss();
+    result.written = commit_run_outputs(params, paths, outputs, [&] {
+        test_arrays = {};
+        store = {};
+        team.reset();
+    });
     // Only once the files hold them: p-values on the console were saved.
     if (params.analysis_mode == 2) print_pvalue_block(request.console, marker_pvalue, m, overall_pvalue);
 }

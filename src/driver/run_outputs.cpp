@@ -45,11 +45,11 @@ void open_run_outputs(const run_parameters& params, const run_paths& paths, run_
 }
 
 std::vector<std::string> commit_run_outputs(const run_parameters& params, const run_paths& paths,
-                                            run_outputs& out) {
+                                            run_outputs& out, const std::function<void()>& meanwhile) {
     std::vector<output_file*> files{&*out.report};
     if (out.merged) files.push_back(&*out.merged);
     if (out.table) files.push_back(&*out.table);
-    output_file::finish_all(files);
+    output_file::finish_all(files, meanwhile);
 
     // From here to the last rename a signal waits, and nothing but the
     // removals and the renames happens, so that even SIGKILL can find the

@@ -3,6 +3,7 @@
 // its end, so that a run that stops, is stopped or is killed leaves the
 // earlier run's files as they were, and a directory never holds a results
 // table or merged table that does not belong to its report.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ void open_run_outputs(const run_parameters& params, const run_paths& paths, run_
 // removes the dependent files of the earlier run (its results table and, with
 // merging, its merged table), then puts the report in place, then the merged
 // table and the results table. Returns the paths written, in that order.
+// `meanwhile`, when given, runs while the files are flushed to the disk
+// (giving back what the run no longer needs, say).
 std::vector<std::string> commit_run_outputs(const run_parameters& params, const run_paths& paths,
-                                            run_outputs& outputs);
+                                            run_outputs& outputs, const std::function<void()>& meanwhile = {});
 
 }  // namespace hapshare

@@ -233,20 +233,29 @@ int output_file::sync_error() { return durable_ && fsync(descriptor_) != 0 ? err
 
 void output_file::finish() { finish_all({this}); }
 
-void output_file::finish_all(const std::vector<output_file*>& files) {
+void output_file::finish_all(const std::vector<output_file*>& files, const std::function<void()>& meanwhile) {
     const std::size_t n = files.size();
     std::vector<int> flushed(n), synced(n);
     for (std::size_t i = 0; i < n; ++i) flushed[i] = files[i]->flush_error();
     // Each fsync waits for the disk; side by side they share the wait. The
-    // first file, and any for which no thread can be had, on the caller.
+    // first file (unless the caller has other work meanwhile), and any for
+    // which no thread can be had, on the caller.
     std::vector<std::thread> helpers;
     std::vector<char> on_caller(n, 1);
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = meanwhile ? 0 : 1; i < n; ++i) {
         if (flushed[i] != 0 || !files[i]->durable_) continue;
         try {
             helpers.emplace_back([&files, &synced, i] { synced[i] = files[i]->sync_error(); });
             on_caller[i] = 0;
         } catch (const std::system_error&) {
+        }
+    }
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            for (std::thread& helper : helpers) helper.join();
+            throw;
         }
     }
     for (std::size_t i = 0; i < n; ++i)

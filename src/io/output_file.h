@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ public:
     // finish for several files at once: what finishing them one after the
     // other does, and the same failure (the first file's in order), but
     // their flushes to the disk run side by side, where a journalling file
-    // system commits them together.
-    static void finish_all(const std::vector<output_file*>& files);
+    // system commits them together. `meanwhile`, when given, runs on the
+    // caller while the disk is awaited (work that does not touch the files).
+    static void finish_all(const std::vector<output_file*>& files, const std::function<void()>& meanwhile = {});
     // publish's steps, for a run that puts several files in place together
     // (under signals_held): stage every one (the finished file gets a name
     // beside the target), then place them (each renamed over its target,

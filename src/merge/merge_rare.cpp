@@ -7,6 +7,12 @@ namespace hapshare {
 
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    int thread_count) {
+    work_team team(resolve_thread_count(thread_count));
+    return merge_rare_haplotypes(params, store, report, team);
+}
+
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
+                                   work_team& team) {
     const int m = params.marker_count;
     merge_table table =
         parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
@@ -14,12 +20,11 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
     // quarter of all pairs) take a fraction of a nanosecond a marker; small
     // tables stay on the calling thread.
     const double distances = static_cast<double>(table.haplotype_count) * table.haplotype_count * m / 4;
-    work_team team(useful_threads(thread_count, distances, 5e6));
-    merge_choice choice = choose_merges(table, m, params.rare_cutoff, &team);
+    merge_choice choice = choose_merges(table, m, params.rare_cutoff, team_for(&team, distances, 5e6));
     map_group_members(table.groups, choice.merge_map);
     remove_duplicate_groups(table.groups);
     renumber_haplotypes(table, choice, m);
-    merge_result out{merged_table_text(table, m), table.haplotype_count};
+    merge_result out{merged_table_text(table, m, &team), table.haplotype_count};
     // The same choice of parents and children as after the reconstruction,
     // now with the merged table and its frequencies.
     assign_phases(table.rows, ranged_view<const double>(table.frequency.data(), 1, table.haplotype_count),

@@ -5,6 +5,7 @@
 
 #include "driver/family_store.h"
 #include "driver/run_parameters.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 
@@ -31,5 +32,9 @@ struct merge_result {
 // for every count.
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    int thread_count = 1);
+// The same on `team`, which the caller owns. The phases are chosen on it
+// too, as the reconstruction chooses them.
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
+                                   work_team& team);
 
 }  // namespace hapshare

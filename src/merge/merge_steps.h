@@ -58,7 +58,8 @@ void remove_duplicate_groups(family_group_lists& groups);
 // their order) and renumbers the group members to match. Sorts choice.merged.
 void renumber_haplotypes(merge_table& table, merge_choice& choice, int marker_count);
 
-// merged_table_writer.cpp. The table and groups as mergerare.txt holds them.
-std::string merged_table_text(const merge_table& table, int marker_count);
+// merged_table_writer.cpp. The table and groups as mergerare.txt holds them;
+// a team, when given, forms the lines side by side (the text is the same).
+std::string merged_table_text(const merge_table& table, int marker_count, work_team* team = nullptr);
 
 }  // namespace hapshare

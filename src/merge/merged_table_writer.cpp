@@ -5,10 +5,10 @@
 
 namespace hapshare {
 
-std::string merged_table_text(const merge_table& t, int marker_count) {
+std::string merged_table_text(const merge_table& t, int marker_count, work_team* team) {
     return printed_text([&](std::FILE* out) {
         write_haplotype_table(out, t.rows, ranged_view<const double>(t.frequency.data(), 1, t.haplotype_count),
-                              t.groups, marker_count);
+                              t.groups, marker_count, team);
     });
 }
 

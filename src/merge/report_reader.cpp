@@ -126,19 +126,20 @@ int_vector read_table_and_counts(report_reader& in, merge_table& t, int family_c
 
     int_vector group_count(1, family_count);
     for (int f = 1; f <= family_count; ++f) {
-        const std::string name = "family " + text_of(f);
+        // The name is made only for a message, not for every family.
+        const auto name = [f] { return "family " + text_of(f); };
         const std::vector<std::string_view>& w =
-            in.fields(2, [&] { return "the line of " + name + " (its number and group count)"; });
-        const int number = in.integer(w[0], [&] { return "the number of " + name; });
+            in.fields(2, [&] { return "the line of " + name() + " (its number and group count)"; });
+        const int number = in.integer(w[0], [&] { return "the number of " + name(); });
         if (number != f) in.fail("expected family " + text_of(f) + ", found family " + text_of(number));
-        const int groups = in.integer(w[1], [&] { return "the group count of " + name; });
-        if (groups < 1) in.fail(name + " must have at least one group, found " + text_of(groups));
+        const int groups = in.integer(w[1], [&] { return "the group count of " + name(); });
+        if (groups < 1) in.fail(name() + " must have at least one group, found " + text_of(groups));
         const int family_line = in.cursor.line;
         for (int k = 1; k <= groups; ++k) {
             skip_lines(in.cursor, 1);
             if (at_end(in.cursor))
                 input_error(in.file, family_line,
-                            name + " lists " + text_of(groups) + " groups, but the report ends after " +
+                            name() + " lists " + text_of(groups) + " groups, but the report ends after " +
                                 text_of(k - 1) + " of them");
         }
         skip_lines(in.cursor, 1);

@@ -41,12 +41,16 @@ work_team::work_team(int thread_count) {
     }
 }
 
-work_team::~work_team() {
+void work_team::dismiss() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
+}
+
+work_team::~work_team() {
+    dismiss();
     for (std::thread& helper : helpers_) helper.join();
 }
 
@@ -112,8 +116,9 @@ void work_team::work(int worker) {
 }
 
 void work_team::run_job(int count, job_function function, void* context) {
-    if (helpers_.empty()) {
-        // One thread: the indices in order, the first failure ending the job.
+    if (helpers_.empty() || stopping_.load()) {
+        // One thread (or a dismissed team): the indices in order, the first
+        // failure ending the job.
         for (int index = 0; index < count; ++index) function(context, index, 0);
         return;
     }

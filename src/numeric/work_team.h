@@ -1,8 +1,9 @@
 #pragma once
 // Indexed work on several threads for the stages that split theirs: a team
 // of the calling thread and the helper threads it owns, which take the
-// indices of a job in turn. A team belongs to the stage that makes it and
-// lives no longer than that stage; there is no shared pool.
+// indices of a job in turn. A team belongs to whoever makes it (a stage, or
+// the driver for stages that follow one another) and is passed by
+// reference; there is no shared pool.
 //
 // A job's results must not depend on which thread runs which index, nor on
 // the order the indices run in: every index writes only its own outputs, and
@@ -52,6 +53,12 @@ public:
     work_team& operator=(const work_team&) = delete;
 
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+    // Tells the helpers to end and returns at once; later jobs run on the
+    // caller alone. The destructor then only collects threads that have
+    // ended, so a caller that has other waiting to do (for the disk) lets
+    // them end meanwhile.
+    void dismiss();
 
     // Calls body(index, worker) for every index in 0..count-1 and returns when
     // all calls have returned; `worker` (0..size()-1, 0 the caller) names the

@@ -68,45 +68,94 @@ const int* child_row(const transmission_arrays& h, int f, int c, int r) {
     }
 }
 
+// One block of families' contents in order of first appearance within it.
+struct distinct_rows {
+    std::vector<const int*> row;
+    std::vector<std::uint64_t> hash;
+    std::vector<int> id;  // their ids over all families
+};
+
+// The number (from 0) of `row`'s content in `rows`, added when new; `slot`
+// is an open-addressing table of 1 + numbers, 0 marking a free slot, with
+// room for twice the rows it will meet.
+int number_row(std::vector<int>& slot, distinct_rows& rows, const int* row, std::uint64_t hash, int marker_count) {
+    const std::size_t mask = slot.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+        const int at = slot[s];
+        if (at == 0) {
+            rows.row.push_back(row);
+            rows.hash.push_back(hash);
+            slot[s] = static_cast<int>(rows.row.size());
+            return slot[s] - 1;
+        }
+        if (rows.hash[static_cast<std::size_t>(at) - 1] == hash &&
+            same_alleles(rows.row[static_cast<std::size_t>(at) - 1], row, marker_count))
+            return at - 1;
+    }
+}
+
+std::vector<int> open_table(std::size_t rows) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * rows) capacity *= 2;
+    return std::vector<int>(capacity, 0);
+}
+
+// Ids in order of first appearance over the families, children and roles in
+// order. Every child's four arrays are the very rows of its parents' four
+// haplotypes, one of the father's and the other, one of the mother's and the
+// other (transmission.h): so the first child's arrays hold every content of
+// its family first, and the others' are the first child's rows again. The
+// first children's rows are numbered a block of families at a time, side by
+// side, and the blocks' lists then joined in family order.
 haplotype_index index_haplotypes(const family_store& store, const transmission_arrays& h, int marker_count,
                                  work_team& team) {
     haplotype_index index;
     const int f_count = store.family_count;
     int_vector row_length(1, f_count);
-    long rows = 0;
-    for (int f = 1; f <= f_count; ++f) {
-        row_length[f] = 4 * store.child_count[f];
-        rows += row_length[f];
-    }
+    for (int f = 1; f <= f_count; ++f) row_length[f] = 4 * store.child_count[f];
     index.child_id = ragged_int_matrix(1, f_count, row_length);
-    index.representative = index_vector<const int*>(1, static_cast<int>(rows));
 
-    // The rows' hashes side by side, then ids in order of first appearance:
-    // open addressing over ids, 0 marking a free slot.
-    ragged_int_matrix hash_of(1, f_count, row_length);
-    for_each_item(&team, 1, f_count, 64, [&](int f, int) {
-        for (int c = 1; c <= store.child_count[f]; ++c)
-            for (int r = 1; r <= 4; ++r)
-                hash_of[f][4 * (c - 1) + r] = static_cast<int>(row_hash(child_row(h, f, c, r), marker_count));
-    });
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(rows)) capacity *= 2;
-    int_vector slot(1, static_cast<int>(capacity));
-    for (int f = 1; f <= f_count; ++f)
-        for (int c = 1; c <= store.child_count[f]; ++c)
+    const int per_block = std::max(32, (f_count + 2 * team.size() - 1) / (2 * team.size()));
+    const int blocks = (f_count + per_block - 1) / per_block;
+    std::vector<distinct_rows> distinct(static_cast<std::size_t>(blocks));
+    team.run(blocks, [&](int b, int) {
+        const int first = b * per_block + 1, last = std::min(f_count, first + per_block - 1);
+        distinct_rows& rows = distinct[static_cast<std::size_t>(b)];
+        std::vector<int> slot = open_table(4 * static_cast<std::size_t>(last - first + 1));
+        for (int f = first; f <= last; ++f)
             for (int r = 1; r <= 4; ++r) {
-                const int* row = child_row(h, f, c, r);
-                std::size_t s = static_cast<std::uint32_t>(hash_of[f][4 * (c - 1) + r]) & (capacity - 1);
-                while (slot[static_cast<int>(s) + 1] != 0 &&
-                       !same_alleles(index.representative[slot[static_cast<int>(s) + 1]], row, marker_count))
-                    s = (s + 1) & (capacity - 1);
-                int& id = slot[static_cast<int>(s) + 1];
-                if (id == 0) {
-                    id = ++index.count;
-                    index.representative[id] = row;
-                }
-                index.child_id[f][4 * (c - 1) + r] = id;
+                const int* row = child_row(h, f, 1, r);
+                index.child_id[f][r] = number_row(slot, rows, row, row_hash(row, marker_count), marker_count);
             }
+    });
+    std::size_t local_total = 0;
+    for (const distinct_rows& rows : distinct) local_total += rows.row.size();
+    distinct_rows all;
+    std::vector<int> slot = open_table(local_total);
+    for (distinct_rows& rows : distinct) {
+        rows.id.resize(rows.row.size());
+        for (std::size_t n = 0; n < rows.row.size(); ++n)
+            rows.id[n] = number_row(slot, all, rows.row[n], rows.hash[n], marker_count) + 1;
+    }
+    index.count = static_cast<int>(all.row.size());
+    index.representative = index_vector<const int*>(1, std::max(1, index.count));
+    for (int d = 1; d <= index.count; ++d) index.representative[d] = all.row[static_cast<std::size_t>(d) - 1];
+
+    team.run(blocks, [&](int b, int) {
+        const int first = b * per_block + 1, last = std::min(f_count, first + per_block - 1);
+        const std::vector<int>& id = distinct[static_cast<std::size_t>(b)].id;
+        for (int f = first; f <= last; ++f) {
+            const ranged_view<int> ids = index.child_id[f];
+            for (int r = 1; r <= 4; ++r) ids[r] = id[static_cast<std::size_t>(ids[r])];
+            for (int c = 2; c <= store.child_count[f]; ++c)
+                for (int r = 1; r <= 4; ++r) {
+                    const int* row = child_row(h, f, c, r);
+                    int s = 1;
+                    while (s < 4 && child_row(h, f, 1, s) != row) ++s;
+                    ids[4 * (c - 1) + r] = ids[s];
+                }
+        }
+    });
     return index;
 }
 
@@ -298,7 +347,7 @@ comparison_sets make_comparison_sets(const family_store& store, const haplotype_
 // them, one row of `stride` per member, then the fold over families. Fewer
 // than 64 markers and at most 8 planes.
 void sum_block(const bit_planes& p, const comparison_sets& sets, const length_tables& t, int marker_count,
-               int first, int width, int stride, dvector& lengths, const int_vector& row_offset, dvector& shared) {
+               int first, int width, int stride, dvector& lengths, const int_vector& row_offset, double* shared) {
     double* block = lengths.data();
     for (int s = 1; s <= sets.member_count; ++s) {
         double* row = block + static_cast<std::size_t>(s - 1) * stride;
@@ -312,7 +361,7 @@ void sum_block(const bit_planes& p, const comparison_sets& sets, const length_ta
         for (int n = width; n < stride; ++n) row[n] = 0;
     }
     // `shared` has room for whole tiles past the last haplotype.
-    fold_families(block, row_offset.data(), sets.member_of.size() / 4, width, shared.data() + first);
+    fold_families(block, row_offset.data(), sets.member_of.size() / 4, width, shared + first);
 }
 
 // share[j][c] for every child from sum(j, c, r), as score_families_from reads
@@ -332,7 +381,6 @@ void fill_child_sums(const family_store& store, const Sum& sum, child_sharing_su
 struct marker_scratch {
     length_tables tables;
     dvector lengths;  // [1..members x stride]
-    dvector shared;   // [1..D rounded up to tiles]: share(d) at the marker in hand
 };
 
 // ---- 64 markers and more: every haplotype against every member over a chunk
@@ -664,29 +712,41 @@ void share_by_chunks_portable(const chunked_job& job, int c, int first, int last
 }
 #endif
 
-// The one-word path, a test position at a time on every thread, each scoring
-// its positions from share(d); the last one's per-child sums go to `share`.
+// The one-word path: share(d) for a block of haplotypes at a test position
+// per job, the blocks small enough that every thread has several (a few
+// dozen positions are too few to share out evenly), then every position's
+// scores from share(d); the last one's per-child sums go to `share`. A
+// haplotype's fold is the same whichever block holds it.
 void scores_by_marker(const family_store& store, const haplotype_index& index, const bit_planes& planes,
                       const comparison_sets& sets, real_row position, int marker_count, work_team& team,
                       child_sharing_sums& share, family_scores& scores) {
     const int d_count = index.count;
     const int rounded = (d_count + tile - 1) / tile * tile;
-    const int stride = std::max(tile, std::min(rounded, block_budget / std::max(1, sets.member_count) / tile * tile));
+    const int blocks_wanted = std::max(1, (8 * team.size() + marker_count - 1) / marker_count);
+    const int even = ((d_count + blocks_wanted - 1) / blocks_wanted + tile - 1) / tile * tile;
+    const int stride = std::max(
+        tile, std::min({rounded, even, block_budget / std::max(1, sets.member_count) / tile * tile}));
+    const int blocks = (d_count + stride - 1) / stride;
     int_vector row_offset(1, 4 * store.family_count);  // member rows of each family's set within a block
     for (int n = 1; n <= 4 * store.family_count; ++n) row_offset[n] = sets.member_of[n] * stride;
+    // Each thread makes its own scratch space at its first job, so that the
+    // threads fill their pages side by side.
     std::vector<marker_scratch> scratch(static_cast<std::size_t>(team.size()));
-    for (marker_scratch& w : scratch)
-        w = {make_length_tables(marker_count), dvector(1, sets.member_count * stride), dvector(1, rounded)};
+    matrix shared(1, marker_count, 1, rounded);  // [i][d]: share(d) at test position i
 
-    team.run(marker_count, [&](int n, int worker) {
-        const int i = n + 1;
+    team.run(marker_count * blocks, [&](int n, int worker) {
+        const int i = n / blocks + 1, first = n % blocks * stride;
         marker_scratch& w = scratch[static_cast<std::size_t>(worker)];
+        if (w.lengths.size() == 0) w = {make_length_tables(marker_count), dvector(1, sets.member_count * stride)};
         const double x = position[i];
         fill_length_tables(x, find_split_marker(x, position, marker_count), position, marker_count, w.tables);
-        for (int first = 0; first < d_count; first += stride)
-            sum_block(planes, sets, w.tables, marker_count, first, std::min(stride, d_count - first), stride,
-                      w.lengths, row_offset, w.shared);
-        const auto sum = [&](int j, int c, int r) { return w.shared[index.child_id[j][4 * (c - 1) + r + 1]]; };
+        sum_block(planes, sets, w.tables, marker_count, first, std::min(stride, d_count - first), stride, w.lengths,
+                  row_offset, shared.row_data(i));
+    });
+    team.run(marker_count, [&](int n, int) {
+        const int i = n + 1;
+        const double* at = shared.row_data(i) - 1;
+        const auto sum = [&](int j, int c, int r) { return at[index.child_id[j][4 * (c - 1) + r + 1]]; };
         score_families_from(store, sum, i, scores);
         if (i == marker_count) fill_child_sums(store, sum, share);
     });

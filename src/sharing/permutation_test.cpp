@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -48,7 +49,7 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
     a.observed_statistic = dvector(1, marker_count);
     a.batch_size = replicate_batch_size(marker_count, replicate_count);
     a.padded_markers = (marker_count + 3) / 4 * 4;
-    a.family_rows = matrix(1, family_count, 1, 4 * a.padded_markers);
+    a.family_rows = matrix(1, family_count, 1, 2 * a.padded_markers);
     a.workers.resize(static_cast<std::size_t>(std::max(1, worker_count)));
     // Every thread's scratch holds one block of replicates.
     const int rows = replicates_per_block(a.batch_size, replicate_count, worker_count);
@@ -63,19 +64,23 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
 }
 
 double observed_statistics(const family_scores& scores, int family_count, int marker_count,
-                           permutation_arrays& arrays) {
-    double observed_maximum = -1000.0;
-    for (int i = 1; i <= marker_count; ++i) {
-        arrays.score_sum[i] = 0;
-        arrays.score_square_sum[i] = 0;
+                           permutation_arrays& arrays, work_team* team) {
+    // Each marker's sums in family order, the markers side by side.
+    work_team* shared = team_for(team, static_cast<double>(family_count) * marker_count, 4e4);
+    for_each_item(shared, 1, marker_count, 1, [&](int i, int) {
+        double sum = 0, square_sum = 0;
         for (int j = 1; j <= family_count; ++j) {
             const double t = scores.paternal[i][j] + scores.maternal[i][j];
-            arrays.score_sum[i] += t;
-            arrays.score_square_sum[i] += t * t;
+            sum += t;
+            square_sum += t * t;
         }
-        arrays.observed_statistic[i] = standardised_sum(arrays.score_sum[i], arrays.score_square_sum[i], family_count);
+        arrays.score_sum[i] = sum;
+        arrays.score_square_sum[i] = square_sum;
+        arrays.observed_statistic[i] = standardised_sum(sum, square_sum, family_count);
+    });
+    double observed_maximum = -1000.0;
+    for (int i = 1; i <= marker_count; ++i)
         if (arrays.observed_statistic[i] > observed_maximum) observed_maximum = arrays.observed_statistic[i];
-    }
     return observed_maximum;
 }
 
@@ -107,24 +112,34 @@ void draw_replicates_reference(const family_scores& scores, int family_count, in
 
 namespace {
 
-// Family j's d at every marker for each sign pair, formed exactly as a
-// replicate forms it: (0 +- paternal) +- maternal. Markers past M are 0.
+// Family j's d at every marker for the sign pairs v = 0 and 1, formed
+// exactly as a replicate forms it: (0 +- paternal) +- maternal. Markers past
+// M are 0. The other two pairs are these negated: (0 - p) - m is -((0 + p) +
+// m) and (0 + p) - m is -((0 - p) + m), each to the bit but for the sign of
+// a zero; a replicate's sums start at +0 and so never hold -0, and adding -0
+// or +0 to them, or their squares, gives the same doubles.
 void fill_family_rows(const family_scores& scores, int family_count, int marker_count, int padded, matrix& rows,
                       work_team& team) {
     for_each_item(&team, 1, family_count, 64, [&](int j, int) {
         double* row = rows.row_data(j);
-        for (int v = 0; v < 4; ++v) {
-            const bool father_kept = (v & 1) == 0, mother_kept = (v & 2) == 0;
+        for (int v = 0; v < 2; ++v) {
+            const bool father_kept = v == 0;
             double* d_row = row + v * padded;
             for (int i = 1; i <= marker_count; ++i) {
                 double d = 0;
                 d = father_kept ? d + scores.paternal[i][j] : d - scores.paternal[i][j];
-                d = mother_kept ? d + scores.maternal[i][j] : d - scores.maternal[i][j];
+                d = d + scores.maternal[i][j];
                 d_row[i - 1] = d;
             }
         }
     });
 }
+
+// Where the d of sign pair v lies in a family's row, and whether it is
+// negated: pairs 0 and 3 read the first half, 1 and 2 the second; 2 and 3
+// negate it.
+inline std::size_t pair_half(unsigned v) { return (v ^ (v >> 1)) & 1; }
+inline std::uint64_t pair_sign(unsigned v) { return static_cast<std::uint64_t>(v >> 1) << 63; }
 
 // A batch's rows, signs and sums as the kernels read them.
 struct batch_view {
@@ -138,6 +153,21 @@ struct batch_view {
     double* square_sum;
 };
 
+using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+// The lanes' bits, for flipping their signs.
+template <class V>
+struct lane_bits;
+template <>
+struct lane_bits<two_lanes> {
+    using type = std::uint64_t __attribute__((vector_size(2 * sizeof(std::uint64_t))));
+};
+template <>
+struct lane_bits<four_lanes> {
+    using type = std::uint64_t __attribute__((vector_size(4 * sizeof(std::uint64_t))));
+};
+
 // Families first..last (1-based) added, in order, into the sums of replicates
 // b .. b + in_flight - 1 (0-based rows of the batch) over the markers of one
 // tile starting at i (0-based). The tile's sums stay in registers across the
@@ -145,6 +175,7 @@ struct batch_view {
 // marker's sum, so each is the reference's fold.
 template <class V, int tile, int in_flight>
 [[gnu::always_inline]] inline void add_tile(const batch_view& w, int first, int last, int b, int i) {
+    using bits = typename lane_bits<V>::type;
     constexpr int width = sizeof(V) / sizeof(double);
     constexpr int groups = tile / width;
     V s[in_flight][groups], q[in_flight][groups];
@@ -160,11 +191,16 @@ template <class V, int tile, int in_flight>
         const double* row = w.rows + static_cast<std::size_t>(j - 1) * w.row_stride + i;
 #pragma GCC unroll 4
         for (int r = 0; r < in_flight; ++r) {
-            const double* d = row + w.signs[static_cast<std::size_t>(b + r) * sign_block + j - w.sign_first] * w.padded;
+            const unsigned v = w.signs[static_cast<std::size_t>(b + r) * sign_block + j - w.sign_first];
+            const double* d = row + pair_half(v) * w.padded;
+            const bits sign = bits{} + pair_sign(v);
 #pragma GCC unroll 8
             for (int g = 0; g < groups; ++g) {
+                bits raw;
+                std::memcpy(&raw, d + g * width, sizeof raw);
+                raw ^= sign;
                 V dv;
-                std::memcpy(&dv, d + g * width, sizeof dv);
+                std::memcpy(&dv, &raw, sizeof dv);
                 s[r][g] += dv;
                 q[r][g] += dv * dv;
             }
@@ -205,9 +241,6 @@ template <class V, int wide_tile, int in_flight>
     }
 }
 
-using two_lanes = double __attribute__((vector_size(2 * sizeof(double))));
-using four_lanes = double __attribute__((vector_size(4 * sizeof(double))));
-
 void add_batch_portable(const batch_view& w, int first, int last, int count) {
     add_batch<two_lanes, 8, 1>(w, first, last, count);
 }
@@ -236,7 +269,7 @@ void sum_batch(int family_count, int marker_count, int first, int count, const h
     std::fill_n(scratch.batch_sum.row_data(1), sums, 0.0);
     std::fill_n(scratch.batch_square_sum.row_data(1), sums, 0.0);
     batch_view w{arrays.family_rows.row_data(1),
-                 static_cast<std::size_t>(4 * arrays.padded_markers),
+                 static_cast<std::size_t>(2 * arrays.padded_markers),
                  arrays.padded_markers,
                  scratch.signs.row_data(1),
                  1,
@@ -394,7 +427,7 @@ void count_lower_pvalues(double observed_minimum, int marker_count, int replicat
 double permutation_test(const family_scores& scores, int family_count, int marker_count, int replicate_count,
                         random_state& random, permutation_arrays& arrays, dvector& marker_pvalue,
                         sharing_method method, progress_meter* progress, lower_tail* lower, work_team* team) {
-    const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays);
+    const double observed_maximum = observed_statistics(scores, family_count, marker_count, arrays, team);
     if (method == sharing_method::fast)
         draw_replicates(scores, family_count, marker_count, replicate_count, random, arrays, progress, team);
     else

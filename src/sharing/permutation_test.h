@@ -35,14 +35,14 @@ struct permutation_arrays {
     dvector score_square_sum;     // [1..M]
     dvector observed_statistic;   // [1..M]
 
-    // draw_replicates' layout. Family j's row holds, for each of the four sign
-    // pairs v (bit 0: father negated, bit 1: mother negated), its d of markers
+    // draw_replicates' layout. Family j's row holds, for the sign pairs v = 0
+    // and 1 (bit 0: father negated, bit 1: mother negated), its d of markers
     // 1..M, so that a family's contribution to every marker is one contiguous
-    // pass. Replicates are drawn a batch at a time and summed side by side,
+    // pass; pairs 3 and 2 are those negated. Replicates are drawn a batch at a time and summed side by side,
     // each thread of the stage in scratch space of its own.
     int batch_size = 0;      // replicates per batch
     int padded_markers = 0;  // P: M rounded up to a multiple of 4, the extra ones 0
-    matrix family_rows;      // [1..F][1..4P]: d of marker i for v at vP + i
+    matrix family_rows;      // [1..F][1..2P]: d of marker i for v = 0, 1 at vP + i
     std::vector<replicate_scratch> workers;
     bool wide = false;  // four-wide (AVX2) sums, when the processor has them
 };
@@ -53,9 +53,10 @@ permutation_arrays make_permutation_arrays(int marker_count, int replicate_count
 
 // The statistic of the data at every test position, from t_j = paternal +
 // maternal summed over families in order. Returns observed_maximum (the
-// largest statistic; -1000.0 when there is no marker).
+// largest statistic; -1000.0 when there is no marker). A team, when given,
+// sums the markers side by side; the sums are the same.
 double observed_statistics(const family_scores& scores, int family_count, int marker_count,
-                           permutation_arrays& arrays);
+                           permutation_arrays& arrays, work_team* team = nullptr);
 
 // R replicates: per replicate and family (in that order) two draws, father
 // then mother; a draw below 0.5 keeps that parent's score at every test

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "numeric/run_stop.h"
 
@@ -31,10 +32,16 @@ const char* const floored_statistic_warning =
     "below the floor of 1e-10, so every p-value is 0.5 (are the positions in Mb, or the traits in very small "
     "units? write positions in base pairs and traits in units near 1)\n";
 
-score_notes check_family_scores(const family_scores& scores, const family_store& store, int marker_count) {
-    bool floored = true, some_score = false;
-    for (int i = 1; i <= marker_count; ++i) {
+score_notes check_family_scores(const family_scores& scores, const family_store& store, int marker_count,
+                                work_team* team) {
+    // The markers side by side: a failure is the lowest marker's, the one a
+    // pass in order meets first.
+    std::vector<unsigned char> floored(static_cast<std::size_t>(marker_count) + 1),
+        scored(static_cast<std::size_t>(marker_count) + 1);
+    work_team* shared = team_for(team, static_cast<double>(store.family_count) * marker_count, 4e4);
+    for_each_item(shared, 1, marker_count, 1, [&](int i, int) {
         double square_sum = 0, bound = 0;
+        bool some_score = false;
         for (int f = 1; f <= store.family_count; ++f) {
             const double p = scores.paternal[i][f], m = scores.maternal[i][f];
             for (const double score : {p, m})
@@ -51,9 +58,15 @@ score_notes check_family_scores(const family_scores& scores, const family_store&
             stop_run("the association test stops: at marker " + std::to_string(i) +
                          " the sum of the squared family scores passes the largest double (about 1.8e308)" + rescale,
                      1);
-        floored = floored && square_sum < 1e-10;
+        floored[static_cast<std::size_t>(i)] = square_sum < 1e-10;
+        scored[static_cast<std::size_t>(i)] = some_score;
+    });
+    bool floored_everywhere = true, some_score = false;
+    for (int i = 1; i <= marker_count; ++i) {
+        floored_everywhere = floored_everywhere && floored[static_cast<std::size_t>(i)];
+        some_score = some_score || scored[static_cast<std::size_t>(i)];
     }
-    return {floored && some_score};
+    return {floored_everywhere && some_score};
 }
 
 }  // namespace hapshare

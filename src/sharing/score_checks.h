@@ -5,6 +5,7 @@
 // of 1e-10 on the sum of squares, which is absolute, turns every statistic
 // to 0 when positions or traits are written in very small units.
 #include "driver/family_store.h"
+#include "numeric/work_team.h"
 #include "sharing/sharing_lengths.h"
 
 namespace hapshare {
@@ -19,7 +20,9 @@ struct score_notes {
 // when at some marker the sum of the squared scores of the observed data or
 // of any replicate (at most the sum of (|paternal| + |maternal|)^2) would
 // pass the largest double. `marker_count` markers, the families of `store`.
-score_notes check_family_scores(const family_scores& scores, const family_store& store, int marker_count);
+// A team, when given, checks the markers side by side; the outcome is the same.
+score_notes check_family_scores(const family_scores& scores, const family_store& store, int marker_count,
+                                work_team* team = nullptr);
 
 // The warning for floored_everywhere, one line.
 extern const char* const floored_statistic_warning;

@@ -48,23 +48,37 @@ void keep_extremes(const permutation_arrays& statistics, int marker_count, int r
 double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
                     dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
                     replicate_extremes* extremes, score_notes* notes, int thread_count) {
+    work_team team(method == sharing_method::fast ? resolve_thread_count(thread_count) : 1);
+    sharing_test_arrays arrays;
+    return sharing_test(params, store, random, marker_pvalue, method, progress, lower, extremes, notes, team, arrays);
+}
+
+double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
+                    dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
+                    replicate_extremes* extremes, score_notes* notes, work_team& shared,
+                    sharing_test_arrays& arrays) {
     check_test_input(params, store);
     const int m = params.marker_count, f = store.family_count, r = params.replicate_count;
-    work_team team(method == sharing_method::fast ? resolve_thread_count(thread_count) : 1);
+    work_team alone(1);
+    work_team& team = method == sharing_method::fast ? shared : alone;
 
     // Every working array is made before anything is computed, so a run too
     // large for memory stops before any work.
-    permutation_arrays statistics = make_permutation_arrays(m, r, f, team.size());
-    child_sharing_sums share = make_child_sharing_sums(f, store.max_children);
-    transmission_arrays haplotypes = make_transmission_arrays(f, store.max_children, m);
-    family_scores scores = make_family_scores(m, f);
+    arrays.statistics = make_permutation_arrays(m, r, f, team.size());
+    arrays.share = make_child_sharing_sums(f, store.max_children);
+    arrays.haplotypes = make_transmission_arrays(f, store.max_children, m);
+    arrays.scores = make_family_scores(m, f);
+    permutation_arrays& statistics = arrays.statistics;
+    child_sharing_sums& share = arrays.share;
+    transmission_arrays& haplotypes = arrays.haplotypes;
+    family_scores& scores = arrays.scores;
 
     find_transmissions(store, m, params.data_file, haplotypes, &team);
     if (method == sharing_method::fast)
         compute_family_scores_fast(store, haplotypes, params.position, m, share, scores, &team);
     else
         compute_family_scores(store, haplotypes, params.position, m, share, scores);
-    const score_notes checked = check_family_scores(scores, store, m);
+    const score_notes checked = check_family_scores(scores, store, m, &team);
     if (notes != nullptr) *notes = checked;
     const double overall =
         permutation_test(scores, f, m, r, random, statistics, marker_pvalue, method, progress, lower, &team);

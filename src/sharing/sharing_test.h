@@ -9,7 +9,9 @@
 #include "numeric/uniform_random.h"
 #include "sharing/permutation_test.h"
 #include "sharing/score_checks.h"
+#include "sharing/sharing_lengths.h"
 #include "sharing/sharing_method.h"
+#include "sharing/transmission.h"
 
 #include <vector>
 
@@ -43,6 +45,21 @@ double sharing_test(const run_parameters& params, const family_store& store, ran
                     dvector& marker_pvalue, sharing_method method = sharing_method::fast,
                     progress_meter* progress = nullptr, lower_tail* lower = nullptr,
                     replicate_extremes* extremes = nullptr, score_notes* notes = nullptr, int thread_count = 1);
+
+// The test's working arrays (several megabytes at a few thousand families).
+struct sharing_test_arrays {
+    permutation_arrays statistics;
+    child_sharing_sums share;
+    transmission_arrays haplotypes;
+    family_scores scores;
+};
+
+// The same on `team`, which the caller owns (the fast method's threads),
+// making its arrays in `arrays`, which the caller frees when it likes (the
+// driver: while its commit waits for the disk).
+double sharing_test(const run_parameters& params, const family_store& store, random_state& random,
+                    dvector& marker_pvalue, sharing_method method, progress_meter* progress, lower_tail* lower,
+                    replicate_extremes* extremes, score_notes* notes, work_team& team, sharing_test_arrays& arrays);
 
 // The threads worth giving the test of family_count families under `params`
 // when `requested` are available (0: every core): fewer for small runs.

@@ -29,10 +29,10 @@ bool child_carries(int_row p, int_row q, int_row child_a, int_row child_b, int m
 
 transmission_arrays make_transmission_arrays(int family_count, int max_children, int marker_count) {
     transmission_arrays t;
-    t.paternal_transmitted = d3tensor(1, family_count, 1, max_children, 1, marker_count);
-    t.paternal_nontransmitted = d3tensor(1, family_count, 1, max_children, 1, marker_count);
-    t.maternal_transmitted = d3tensor(1, family_count, 1, max_children, 1, marker_count);
-    t.maternal_nontransmitted = d3tensor(1, family_count, 1, max_children, 1, marker_count);
+    t.paternal_transmitted = child_rows(family_count, max_children, marker_count);
+    t.paternal_nontransmitted = child_rows(family_count, max_children, marker_count);
+    t.maternal_transmitted = child_rows(family_count, max_children, marker_count);
+    t.maternal_nontransmitted = child_rows(family_count, max_children, marker_count);
     return t;
 }
 
@@ -60,10 +60,10 @@ void find_transmissions(const family_store& store, int marker_count, const std::
                 const int_row mt = p.mother_second ? mother_b : mother_a;
                 const int_row mn = p.mother_second ? mother_a : mother_b;
                 if (!child_carries(pt, mt, child_a, child_b, m)) continue;
-                int_vector_copy(pt, haplotypes.paternal_transmitted[f][c], m);
-                int_vector_copy(pn, haplotypes.paternal_nontransmitted[f][c], m);
-                int_vector_copy(mt, haplotypes.maternal_transmitted[f][c], m);
-                int_vector_copy(mn, haplotypes.maternal_nontransmitted[f][c], m);
+                haplotypes.paternal_transmitted.set(f, c, pt);
+                haplotypes.paternal_nontransmitted.set(f, c, pn);
+                haplotypes.maternal_transmitted.set(f, c, mt);
+                haplotypes.maternal_nontransmitted.set(f, c, mn);
                 found = true;
                 break;
             }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/uniform_random.h"
+#include "numeric/work_team.h"
 
 namespace hapshare {
 namespace {
@@ -90,6 +91,31 @@ TEST(SignDraws, TablePairsMatchTheStreamFromAnyPosition) {
                 EXPECT_EQ(pairs[static_cast<std::size_t>(pair_count)], 0xff) << "wrote past the end";
             }
             EXPECT_EQ(differing, 0) << (wide ? "four-wide" : "portable") << " from draw " << first;
+        }
+    }
+}
+
+// The tables filled in spans on a team, each span from its own power of the
+// multiplier, hold what stepping the states one by one gives, the repeated
+// entries past each cycle included; a zero seed's part stays at 0.
+TEST(SignDraws, TablesMadeOnATeamHoldEveryStateInOrder) {
+    const random_state zero_part{30268, 0, 77};
+    for (const random_state& start : {random_state{}, advance_random_state(random_state{}, 987654321), zero_part}) {
+        for (const int threads : {1, 3, 15}) {
+            work_team team(threads);
+            const half_draw_tables tables = make_half_draw_tables(start, &team);
+            const int seed[3] = {start.seed1, start.seed2, start.seed3};
+            const int multiplier[3] = {171, 172, 170}, modulus[3] = {30269, 30307, 30323};
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_EQ(tables.cycle[p], seed[p] == 0 ? 1 : modulus[p] - 1);
+                EXPECT_EQ(tables.part[p].size(), tables.cycle[p] + half_draw_run);
+                int state = seed[p], differing = 0;
+                for (int n = 0; n < tables.part[p].size(); ++n) {
+                    state = multiplier[p] * state % modulus[p];
+                    differing += tables.part[p][n] != state_fraction(state, modulus[p]);
+                }
+                EXPECT_EQ(differing, 0) << "part " << p << " on " << threads << " threads";
+            }
         }
     }
 }

@@ -76,6 +76,30 @@ TEST(WorkTeam, TheLowestFailingIndexEndsTheJob) {
     }
 }
 
+// A dismissed team (its helpers told to end while the caller waits for the
+// disk) still runs whole jobs, on the caller alone, failures included.
+TEST(WorkTeam, ADismissedTeamRunsItsJobsOnTheCaller) {
+    for (const int size : team_sizes) {
+        work_team team(size);
+        team.run(10, [](int, int) {});
+        team.dismiss();
+        std::vector<int> order;
+        bool only_caller = true;
+        team.run(50, [&](int index, int worker) {
+            order.push_back(index);
+            only_caller = only_caller && worker == 0;
+        });
+        std::vector<int> expected(50);
+        for (int i = 0; i < 50; ++i) expected[static_cast<std::size_t>(i)] = i;
+        EXPECT_EQ(order, expected) << size;
+        EXPECT_TRUE(only_caller) << size;
+        EXPECT_THROW(team.run(5, [](int index, int) {
+            if (index == 2) stop_run("stop\n", 1);
+        }),
+                     run_stop);
+    }
+}
+
 // An EM runs hundreds of short jobs in a row; each must see its own job's
 // indices and leave nothing behind for the next.
 TEST(WorkTeam, ManyShortJobsInARow) {

@@ -153,6 +153,24 @@ computed scores_by(bool fast, const family_store& store, const transmission_arra
     return c;
 }
 
+// Scores and last per-child sums of `a` that are not `b`'s to the bit.
+int differing_scores(const computed& a, const computed& b, const family_store& store, int m) {
+    int differing = 0;
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= store.family_count; ++j) {
+            differing += bits(a.scores.paternal[i][j]) != bits(b.scores.paternal[i][j]);
+            differing += bits(a.scores.maternal[i][j]) != bits(b.scores.maternal[i][j]);
+        }
+    for (int j = 1; j <= store.family_count; ++j)
+        for (int c = 1; c <= store.child_count[j]; ++c) {
+            differing += bits(a.share.share_pt[j][c]) != bits(b.share.share_pt[j][c]);
+            differing += bits(a.share.share_pn[j][c]) != bits(b.share.share_pn[j][c]);
+            differing += bits(a.share.share_mt[j][c]) != bits(b.share.share_mt[j][c]);
+            differing += bits(a.share.share_mn[j][c]) != bits(b.share.share_mn[j][c]);
+        }
+    return differing;
+}
+
 // `wide` picks the four-wide sums (when the processor has them) or the
 // portable ones.
 void expect_same_replicates(const family_scores& scores, int f, int m, int r, bool wide, const std::string& name) {
@@ -204,20 +222,7 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
         for (const int threads : {1, 3, 15, 0}) {
             if (threads != 1 && m < 60) continue;
             const computed fast = scores_by(true, store, h, p, m, std::max(threads, 1), threads != 0);
-            int differing = 0;
-            for (int i = 1; i <= m; ++i)
-                for (int j = 1; j <= f; ++j) {
-                    differing += bits(fast.scores.paternal[i][j]) != bits(reference.scores.paternal[i][j]);
-                    differing += bits(fast.scores.maternal[i][j]) != bits(reference.scores.maternal[i][j]);
-                }
-            for (int j = 1; j <= f; ++j)
-                for (int c = 1; c <= store.child_count[j]; ++c) {
-                    differing += bits(fast.share.share_pt[j][c]) != bits(reference.share.share_pt[j][c]);
-                    differing += bits(fast.share.share_pn[j][c]) != bits(reference.share.share_pn[j][c]);
-                    differing += bits(fast.share.share_mt[j][c]) != bits(reference.share.share_mt[j][c]);
-                    differing += bits(fast.share.share_mn[j][c]) != bits(reference.share.share_mn[j][c]);
-                }
-            EXPECT_EQ(differing, 0) << name << (threads == 0 ? " with the portable kernels" : " on " + std::to_string(threads) + " threads");
+            EXPECT_EQ(differing_scores(fast, reference, store, m), 0) << name << (threads == 0 ? " with the portable kernels" : " on " + std::to_string(threads) + " threads");
         }
         scored_families += f;
 
@@ -228,6 +233,42 @@ TEST(FastPaths, FamilyScoresAndReplicatesMatchTheStraightforwardOnesBitForBit) {
     }
     EXPECT_GT(nonzero_scores, 1000) << "the generated families should mostly score";
     EXPECT_GT(scored_families, 500);
+}
+
+// Scores of both signed zeros, beside small and ordinary ones: the rows keep
+// two sign pairs and negate them for the other two, which turns some +0 into
+// -0; every sum and statistic must still be the reference's bit for bit.
+TEST(FastPaths, ReplicatesOfSignedZeroScoresMatchTheStraightforwardOnes) {
+    std::mt19937 gen(5);
+    const double values[] = {0.0, -0.0, 1.5, -2.25, 1e-300, -1e-300};
+    std::uniform_int_distribution<int> pick(0, 5);
+    constexpr int f = 60, m = 7;
+    family_scores scores = make_family_scores(m, f);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= f; ++j) {
+            // Families 1..20 hold zeros only, so that whole sums stay zero.
+            scores.paternal[i][j] = j <= 20 ? values[pick(gen) % 2] : values[pick(gen)];
+            scores.maternal[i][j] = j <= 20 ? values[pick(gen) % 2] : values[pick(gen)];
+        }
+    for (const bool wide : {true, false}) expect_same_replicates(scores, f, m, 300, wide, "signed zeros");
+}
+
+// Below 64 markers on several threads: the haplotypes numbered a block of
+// families at a time (blocks of at least 32 families) and the blocks joined,
+// each test position's haplotypes summed in blocks on different threads, with
+// few and many distinct haplotypes and families of one child and of many.
+TEST(FastPaths, ScoresBelowOneWordOnSeveralThreadsMatchTheStraightforwardOnes) {
+    std::mt19937 gen(20261222);
+    for (const shape& s : {shape{160, 4, 40, 2, 8}, shape{100, 6, 20, 3, 0}, shape{97, 1, 63, 2, 12, 4},
+                           shape{70, 3, 9, 4, 3}}) {
+        const phased d = prepare(generate(gen, s), s.markers);
+        const computed reference = scores_by(false, d.store, d.haplotypes, d.position, s.markers);
+        for (const int threads : {2, 3, 7, 15}) {
+            const computed fast = scores_by(true, d.store, d.haplotypes, d.position, s.markers, threads);
+            EXPECT_EQ(differing_scores(fast, reference, d.store, s.markers), 0)
+                << "F=" << s.families << " M=" << s.markers << " on " << threads << " threads";
+        }
+    }
 }
 
 // Blocks of replicates on 2, 3, 7 and 15 threads, each starting from the

@@ -44,6 +44,31 @@ TEST(StandardisedSum, ZeroFloorAndRange) {
         EXPECT_EQ(standardised_sum(r.sum, r.square_sum, r.families), r.want) << r.sum << " " << r.square_sum;
 }
 
+// The markers' sums side by side on a team are the sums in family order.
+TEST(PermutationTest, ObservedStatisticsAreTheSameOnATeam) {
+    constexpr int f = 2000, m = 30;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> normal(0, 1);
+    family_scores s = make_family_scores(m, f);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= f; ++j) {
+            s.paternal[i][j] = normal(gen);
+            s.maternal[i][j] = normal(gen);
+        }
+    permutation_arrays alone = make_permutation_arrays(m, 1, f);
+    const double maximum = observed_statistics(s, f, m, alone);
+    for (const int threads : {3, 15}) {
+        work_team team(threads);
+        permutation_arrays shared = make_permutation_arrays(m, 1, f);
+        EXPECT_EQ(bits(observed_statistics(s, f, m, shared, &team)), bits(maximum)) << threads;
+        for (int i = 1; i <= m; ++i) {
+            EXPECT_EQ(bits(shared.observed_statistic[i]), bits(alone.observed_statistic[i])) << threads << " " << i;
+            EXPECT_EQ(bits(shared.score_sum[i]), bits(alone.score_sum[i])) << threads << " " << i;
+            EXPECT_EQ(bits(shared.score_square_sum[i]), bits(alone.score_square_sum[i])) << threads << " " << i;
+        }
+    }
+}
+
 TEST(PermutationTest, ObservedStatisticAndItsMaximum) {
     // Marker 2's scores cancel within each family; marker 3's are all 0.
     const family_scores s = scores_from({{1, 2}, {1, -2}, {0, 0}}, {{1, 0}, {-1, 2}, {0, 0}});
