@@ -6,7 +6,8 @@
 # beside what the formulas give:
 #   program      the binary and its libraries (a run of hapshare --version)
 #   store        16 F M + 8 F C M + 8 F C     (the families' genotypes and traits, the whole run)
-#   input        S + 8 M N + 24 N            (the pedigree text and its values while they are read)
+#   input        16 N + 0.1 MB               (where the person lines lie, a piece of the text at a time;
+#                                             S + 8 M N + 24 N for a file with a fault, read again whole)
 #   test         32 F C + 16 F M + 16 F P + 8 M R + 108 B + 16 B P + 32 F C
 #                + (208 + 32 W) K + 288 F + 0.8 MB
 #                (arrays, the sharing stage's index of haplotypes, the draws' tables)
@@ -54,7 +55,7 @@ for shape in "5000 3 100 10000" "20000 4 20 1000" "100000 2 1 20000" "1000 3 20 
         P = int((M + 3) / 4) * 4
         B = int(16384 / M); if (B < 1) B = 1; if (B > R) B = R
         store = 16 * F * M + 8 * F * C * M + 8 * F * C
-        input = S + 8 * M * N + 24 * N
+        input = 16 * N + 0.1 * 1024 * 1024
         K = N - 2 * F; W = int((M + 63) / 64)
         test = 32 * F * C + 16 * F * M + 16 * F * P + 8 * M * R + 108 * B + 16 * B * P + 32 * F * C \
                + (208 + 32 * W) * K + 288 * F + 0.8 * 1024 * 1024
