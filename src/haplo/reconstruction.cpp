@@ -139,7 +139,7 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     check_segment_sizes(params, store);
     std::vector<segment_span> spans = cut_segments(marker_count, params.segment_length);
 
-    order_genotypes(store, marker_count);
+    order_genotypes(store, marker_count, &team);
     spans.insert(spans.begin(), segment_span{});  // number segments from 1
     std::vector<segment_result> results(spans.size());
     const int segment_count = static_cast<int>(spans.size()) - 1;

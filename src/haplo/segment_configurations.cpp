@@ -23,16 +23,18 @@ std::vector<segment_span> cut_segments(int marker_count, int segment_length) {
     return segments;
 }
 
-void order_genotypes(family_store& store, int marker_count) {
+void order_genotypes(family_store& store, int marker_count, work_team* team) {
     const auto order = [marker_count](ranged_view<int> a, ranged_view<int> b) {
         for (int j = 1; j <= marker_count; ++j)
             if (a[j] > b[j]) std::swap(a[j], b[j]);
     };
-    for (int m = 1; m <= store.family_count; ++m) {
+    // Each family's persons alone: side by side when there are enough.
+    work_team* shared = team_for(team, static_cast<double>(store.family_count) * marker_count, 1e5);
+    for_each_item(shared, 1, store.family_count, 64, [&](int m, int) {
         order(store.father_a[m], store.father_b[m]);
         order(store.mother_a[m], store.mother_b[m]);
         for (int c = 1; c <= store.child_count[m]; ++c) order(store.child_a[m][c], store.child_b[m][c]);
-    }
+    });
 }
 
 namespace {

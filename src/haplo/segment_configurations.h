@@ -19,7 +19,7 @@ namespace hapshare {
 std::vector<segment_span> cut_segments(int marker_count, int segment_length);
 
 // Every genotype of the store, smaller allele first (an untyped -1 first).
-void order_genotypes(family_store& store, int marker_count);
+void order_genotypes(family_store& store, int marker_count, work_team* team = nullptr);
 
 // Stops the run (status 1) when a segment's haplotypes cannot be numbered in
 // 32 bits (product of its allele counts) or a marker has so many alleles that
