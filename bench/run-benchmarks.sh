@@ -11,7 +11,8 @@
 #     and checks that both leave the same files and console text byte for byte;
 #   - times PLINK 1.9's within-family permutation test on the same families
 #     (plink1.9 --file DIR/plink --qfam mperm=R) on one thread and on every
-#     core, median of as many runs, and prints the ratios of the whole runs.
+#     core, each PLINK run right after a hapshare run on as many threads,
+#     median of as many runs, and prints the ratios of the whole runs.
 # Scales (families x markers x replicates):
 #   S      100 x  20 x 1,000      L      2,000 x 40 x 10,000
 #   XL   5,000 x 100 x 10,000     M200   2,000 x 200 x 10,000
@@ -91,14 +92,27 @@ hapshare_median() {
         "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
 }
 
-plink_median() {  # $1 dataset, $2 replicates, $3 threads
-    local times=()
+# One PLINK run on dataset $1 with $2 replicates on $3 threads: prints its seconds.
+plink_run() {
+    local start=$EPOCHREALTIME
+    (cd "$1" && plink1.9 --file plink --qfam mperm="$2" --threads "$3" --out "$work/plink-qfam" >/dev/null)
+    elapsed "$start"
+}
+
+# hapshare and PLINK on dataset $1 ($2 replicates) on $3 threads, run after
+# run, so that both meet the machine in the same state (its speed drifts over
+# minutes on a shared host): prints hapshare's median seconds and largest
+# peak MB, and PLINK's median seconds.
+paired_medians() {
+    local times=() peaks=() plink_times=() t kb
     for _ in $(seq "$runs"); do
-        local start=$EPOCHREALTIME
-        (cd "$1" && plink1.9 --file plink --qfam mperm="$2" --threads "$3" --out "$work/plink-qfam" >/dev/null)
-        times+=("$(elapsed "$start")")
+        read -r t kb < <(hapshare_run "$1" "$3" "$work/run-$3")
+        times+=("$t"); peaks+=("$kb")
+        plink_times+=("$(plink_run "$1" "$2" "$3")")
     done
-    printf '%s\n' "${times[@]}" | median
+    printf '%s %s %s\n' "$(printf '%s\n' "${times[@]}" | median)" \
+        "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')" \
+        "$(printf '%s\n' "${plink_times[@]}" | median)"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -184,16 +198,14 @@ for scale in "${scales[@]}"; do
     build/hapshare-stage-timing "$dir" --threads 1 $reference
     echo "stages, in process, $cores threads:"
     build/hapshare-stage-timing "$dir" --threads "$cores"
-    read -r one_seconds one_peak < <(hapshare_median "$dir" 1)
-    read -r all_seconds all_peak < <(hapshare_median "$dir" "$cores")
+    read -r one_seconds one_peak plink_one < <(paired_medians "$dir" "$replicates" 1)
+    read -r all_seconds all_peak plink_all < <(paired_medians "$dir" "$replicates" "$cores")
     if [ "$(run_digest "$work/run-1")" = "$(run_digest "$work/run-$cores")" ]; then same="identical"; else same="DIFFER"; fi
     echo "whole hapshare run, 1 thread:     $one_seconds s, peak memory $one_peak MB (median of $runs)"
     echo "whole hapshare run, $cores threads:    $all_seconds s, peak memory $all_peak MB (median of $runs)"
     echo "  files and console text on 1 and $cores threads: $same byte for byte"
     [ "$same" = identical ] || exit 1
     echo "  speed-up $(ratio "$one_seconds" "$all_seconds"), peak memory $(ratio "$all_peak" "$one_peak") x"
-    plink_one=$(plink_median "$dir" "$replicates" 1)
-    plink_all=$(plink_median "$dir" "$replicates" "$cores")
     echo "plink1.9 --qfam mperm=$replicates, 1 thread:  $plink_one s (median of $runs)"
     echo "plink1.9 --qfam mperm=$replicates, $cores threads: $plink_all s (median of $runs)"
     echo "hapshare / plink time, 1 thread:     $(ratio "$one_seconds" "$plink_one")"
