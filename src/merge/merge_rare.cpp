@@ -1,13 +1,15 @@
 #include "merge/merge_rare.h"
 
 #include "haplo/phase_assignment.h"
+#include "haplo/reconstruction.h"
 #include "merge/merge_steps.h"
 
 namespace hapshare {
 
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    int thread_count) {
-    work_team team(resolve_thread_count(thread_count));
+    // Sized as the run sizes it: a small run's merging stays on one thread.
+    work_team team(reconstruction_threads(thread_count, params, store.family_count));
     return merge_rare_haplotypes(params, store, report, team);
 }
 

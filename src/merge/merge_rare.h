@@ -27,9 +27,9 @@ struct merge_result {
 //
 // Stops the run (status 1) when no haplotype is common and when the report
 // does not match the run (marker_count, family_count, allele counts); in each
-// case `store` has not been changed. The distances are found on
-// `thread_count` threads (0: every available core); the result is the same
-// for every count.
+// case `store` has not been changed. The work runs on up to `thread_count`
+// threads (0: every available core; a small run stays on one, as the
+// reconstruction does); the result is the same for every count.
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    int thread_count = 1);
 // The same on `team`, which the caller owns. The phases are chosen on it
