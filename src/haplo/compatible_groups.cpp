@@ -372,7 +372,7 @@ family_group_lists make_compatible_groups(const segment_view& segment,
     family_group_lists groups(static_cast<std::size_t>(family_count) + 1);
     std::vector<std::string> first_check(groups.size()), second_check(groups.size());
     auto scratch = make_worker_spaces(team, family_space{{}, make_group_haplotypes(ls), {}, {}, {}});
-    const decoded_codes listed = list_decoded_codes(ls, segment.allele_count, static_cast<int>(decoded_alleles_limit) / std::max(ls, 1));
+    const decoded_codes listed = list_segment_codes(segment);
 
     // The steps after the capacities in order, each for every family before
     // the next: the groups, the first check, thinning by the later children,

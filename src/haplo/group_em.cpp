@@ -121,23 +121,27 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
     for (int h = 1; h <= haplotype_count; ++h) frequency[h] = start_frequency;
     std::size_t widest = 0;
     for (int f = 1; f <= family_count; ++f) widest = std::max(widest, families.haplotypes_of(f));
-    const auto converged = [&](int iteration, double log_likelihood, double& previous) {
-        result.iterations = iteration;
-        if (std::fabs(log_likelihood - previous) < em_tolerance) {
-            result.converged = true;
-            return true;
+    // Iterations of `step` (which returns the log-likelihood) until it
+    // changes by less than the tolerance, else the warning; the frequencies
+    // are left in `result`.
+    const auto iterate = [&](const auto& step) {
+        double previous = 0;
+        for (int iteration = 1; iteration <= em_iteration_limit; ++iteration) {
+            const double log_likelihood = step();
+            result.iterations = iteration;
+            if (std::fabs(log_likelihood - previous) < em_tolerance) {
+                result.converged = true;
+                return;
+            }
+            previous = log_likelihood;
         }
-        previous = log_likelihood;
-        return false;
+        std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
     };
     work_team* shared =
         team_for(team, static_cast<double>(families.group.size() + families.haplotype.size()), em_units_per_job);
     if (shared == nullptr) {
         std::vector<double> count(static_cast<std::size_t>(haplotype_count) + 1), scratch(2 * widest);
-        double previous = 0;
-        for (int iteration = 1; iteration <= em_iteration_limit; ++iteration)
-            if (converged(iteration, em_step_on_caller(families, frequency, count, scratch), previous)) return result;
-        std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
+        iterate([&] { return em_step_on_caller(families, frequency, count, scratch); });
         return result;
     }
 
@@ -168,8 +172,7 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
     // few haplotypes to a thread's turn.
     const int haplotype_block = std::max(1, std::min(1024, haplotype_count / (4 * shared->size())));
 
-    double previous = 0;
-    for (int iteration = 1; iteration <= em_iteration_limit; ++iteration) {
+    iterate([&] {
         for_each_item(shared, 1, family_count, em_block, [&](int f, int worker) {
             const std::size_t n = families.haplotypes_of(f);
             double* share = contribution.data() + families.hap_first[static_cast<std::size_t>(f)];
@@ -193,9 +196,8 @@ em_result group_em(double start_frequency, int haplotype_count, const em_familie
         double log_likelihood = 0;
         for (int f = 1; f <= family_count; ++f)
             if (positive[static_cast<std::size_t>(f)]) log_likelihood += log_total[static_cast<std::size_t>(f)];
-        if (converged(iteration, log_likelihood, previous)) return result;
-    }
-    std::fputs("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n", console);
+        return log_likelihood;
+    });
     return result;
 }
 

@@ -44,9 +44,6 @@ struct joined_origin {
     int segment;
 };
 
-// The running haplotypes are not written out join by join (which would copy
-// every covered marker again at every join); each join records where its
-// haplotypes came from, and the rows are decoded once, after the last join.
 // The running groups of every family in one block, family f's being
 // group[first[f] .. first[f + 1]): a join writes them without a list of its
 // own for every family.
@@ -74,6 +71,9 @@ family_group_lists as_lists(const running_groups& groups) {
     return out;
 }
 
+// The running haplotypes are not written out join by join (which would copy
+// every covered marker again at every join); each join records where its
+// haplotypes came from, and the rows are decoded once, after the last join.
 struct join_state {
     int count = 0;  // R
     running_groups groups;

@@ -206,18 +206,12 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
     // The segments' many small lists go back on a thread of their own while
     // the report is written and the phases assigned (the team's threads,
     // resting since the joins began, would first have to wake).
-    std::thread releasing;
+    std::jthread releasing;  // joined on return
     try {
-        releasing = std::thread([spent = std::move(results)]() mutable { spent.clear(); });
+        releasing = std::jthread([spent = std::move(results)]() mutable { spent.clear(); });
     } catch (const std::system_error&) {
         results.clear();  // no thread: here and now
     }
-    struct joined_at_end {
-        std::thread& thread;
-        ~joined_at_end() {
-            if (thread.joinable()) thread.join();
-        }
-    } release_joined{releasing};
     reconstruction_result out;
     out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count, &team); });
     out.haplotype_count = haplotypes.frequency.size();

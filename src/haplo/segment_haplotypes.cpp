@@ -70,22 +70,19 @@ std::vector<int> list_segment_haplotypes(const segment_view& segment, family_gro
     std::vector<int> codes = renumber_by_first_use(groups);
     const int ls = segment.marker_count();
     std::vector<std::string> text(groups.size());
-    // The members are positions in `codes`. When the segment's haplotypes
-    // are few (the usual case), each one's alleles are decoded once and the
-    // families' groups read them; else each group's are decoded in turn.
+    // The members are positions in `codes`; each one's alleles are read from
+    // the segment's decoded haplotypes (decoded in turn when they are too
+    // many to list).
+    const decoded_codes listed = list_segment_codes(segment);
     const std::size_t width = static_cast<std::size_t>(ls);
-    const bool listed = codes.size() * width <= decoded_alleles_limit;
-    std::vector<int> alleles(listed ? codes.size() * width : 0);
-    for (std::size_t p = 0; p < alleles.size() / std::max<std::size_t>(width, 1); ++p)
-        decode_haplotype(codes[p], ranged_view<int>(alleles.data() + p * width, 1, ls), ls, segment.allele_count);
-    auto scratch = make_worker_spaces(team, std::vector<int>(listed ? 0 : 2 * width));
+    auto scratch = make_worker_spaces(team, std::vector<int>(2 * width));
     for_each_item(team, 1, segment.family_count(), family_block, [&](int m, int worker) {
         int* space = scratch[static_cast<std::size_t>(worker)].value.data();
         const auto row = [&](int position, int slot) {
-            if (listed)
-                return ranged_view<const int>(alleles.data() + (static_cast<std::size_t>(position) - 1) * width, 1, ls);
+            const int code = codes[static_cast<std::size_t>(position) - 1];
+            if (const int* digit = listed_digits(listed, code)) return ranged_view<const int>(digit, 1, ls);
             const ranged_view<int> out(space + static_cast<std::size_t>(slot) * width, 1, ls);
-            decode_haplotype(codes[static_cast<std::size_t>(position) - 1], out, ls, segment.allele_count);
+            decode_haplotype(code, out, ls, segment.allele_count);
             return ranged_view<const int>(out);
         };
         const auto& list = groups[static_cast<std::size_t>(m)];

@@ -3,10 +3,11 @@
 // family store's genotypes and the allele counts, renumbered so that the
 // segment's markers are 1..marker_count. Nothing is copied; the views point
 // into the store and the parameters.
-#include <cstddef>
+#include <algorithm>
 #include <string>
 
 #include "driver/family_store.h"
+#include "numeric/coding.h"
 #include "numeric/index_arrays.h"
 
 namespace hapshare {
@@ -14,9 +15,6 @@ namespace hapshare {
 // Families a thread takes at a time in the reconstruction's per-family work.
 inline constexpr int family_block = 8;
 
-// The most alleles (haplotypes x markers) a segment's stages decode once
-// into a table beside their work, rather than group by group: 256 KB.
-inline constexpr std::size_t decoded_alleles_limit = 65536;
 
 struct segment_span {
     int number = 1;        // s, 1..segment_count
@@ -57,5 +55,13 @@ struct segment_view {
         return text;
     }
 };
+
+// A segment's haplotypes decoded once into a table (256 KB at most) that its
+// stages read rather than dividing group by group; none when they are more.
+inline decoded_codes list_segment_codes(const segment_view& segment) {
+    constexpr int alleles_limit = 65536;
+    const int ls = segment.marker_count();
+    return list_decoded_codes(ls, segment.allele_count, alleles_limit / std::max(ls, 1));
+}
 
 }  // namespace hapshare

@@ -37,10 +37,15 @@ struct decoded_codes {
     std::vector<int> digits;  // code c's digits 1..n at c * n .. c * n + n - 1
 };
 decoded_codes list_decoded_codes(int n, int_row r, int limit);
+// Code's digits as listed (digit i at [i - 1]), or null when it is not.
+inline const int* listed_digits(const decoded_codes& listed, int code) {
+    return code >= 0 && code < listed.code_count
+               ? listed.digits.data() + static_cast<std::size_t>(code) * static_cast<std::size_t>(listed.n)
+               : nullptr;
+}
 // Code's digits into a[1..n], as decode_haplotype writes them.
 inline void decode_listed(const decoded_codes& listed, int code, int_row_out a, int_row r) {
-    if (code >= 0 && code < listed.code_count) {
-        const int* digit = listed.digits.data() + static_cast<std::size_t>(code) * static_cast<std::size_t>(listed.n);
+    if (const int* digit = listed_digits(listed, code)) {
         for (int i = 1; i <= listed.n; ++i) a[i] = digit[i - 1];
     } else {
         decode_haplotype(code, a, listed.n, r);
