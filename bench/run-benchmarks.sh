@@ -81,17 +81,6 @@ hapshare_run() {
 # The files and console text a run leaves, minus the timing file.
 run_digest() { (cd "$1" && rm -f time.txt && cat $(ls | sort) | md5sum); }
 
-# Median seconds and largest peak MB of --runs hapshare runs on $2 threads.
-hapshare_median() {
-    local times=() peaks=() t kb
-    for _ in $(seq "$runs"); do
-        read -r t kb < <(hapshare_run "$1" "$2" "$work/run-$2")
-        times+=("$t"); peaks+=("$kb")
-    done
-    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" \
-        "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
-}
-
 # One PLINK run on dataset $1 with $2 replicates on $3 threads: prints its seconds.
 plink_run() {
     local start=$EPOCHREALTIME
@@ -99,20 +88,22 @@ plink_run() {
     elapsed "$start"
 }
 
-# hapshare and PLINK on dataset $1 ($2 replicates) on $3 threads, run after
-# run, so that both meet the machine in the same state (its speed drifts over
-# minutes on a shared host): prints hapshare's median seconds and largest
-# peak MB, and PLINK's median seconds.
-paired_medians() {
+# Median seconds and largest peak MB of --runs hapshare runs on dataset $1
+# on $2 threads. Given $3 replicates, each run is followed by a PLINK run on
+# as many threads, so that both meet the machine in the same state (its
+# speed drifts over minutes on a shared host), and PLINK's median seconds
+# follow.
+hapshare_median() {
     local times=() peaks=() plink_times=() t kb
     for _ in $(seq "$runs"); do
-        read -r t kb < <(hapshare_run "$1" "$3" "$work/run-$3")
+        read -r t kb < <(hapshare_run "$1" "$2" "$work/run-$2")
         times+=("$t"); peaks+=("$kb")
-        plink_times+=("$(plink_run "$1" "$2" "$3")")
+        [ -z "${3:-}" ] || plink_times+=("$(plink_run "$1" "$3" "$2")")
     done
-    printf '%s %s %s\n' "$(printf '%s\n' "${times[@]}" | median)" \
-        "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')" \
-        "$(printf '%s\n' "${plink_times[@]}" | median)"
+    printf '%s %s' "$(printf '%s\n' "${times[@]}" | median)" \
+        "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
+    [ -z "${3:-}" ] || printf ' %s' "$(printf '%s\n' "${plink_times[@]}" | median)"
+    printf '\n'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -198,8 +189,8 @@ for scale in "${scales[@]}"; do
     build/hapshare-stage-timing "$dir" --threads 1 $reference
     echo "stages, in process, $cores threads:"
     build/hapshare-stage-timing "$dir" --threads "$cores"
-    read -r one_seconds one_peak plink_one < <(paired_medians "$dir" "$replicates" 1)
-    read -r all_seconds all_peak plink_all < <(paired_medians "$dir" "$replicates" "$cores")
+    read -r one_seconds one_peak plink_one < <(hapshare_median "$dir" 1 "$replicates")
+    read -r all_seconds all_peak plink_all < <(hapshare_median "$dir" "$cores" "$replicates")
     if [ "$(run_digest "$work/run-1")" = "$(run_digest "$work/run-$cores")" ]; then same="identical"; else same="DIFFER"; fi
     echo "whole hapshare run, 1 thread:     $one_seconds s, peak memory $one_peak MB (median of $runs)"
     echo "whole hapshare run, $cores threads:    $all_seconds s, peak memory $all_peak MB (median of $runs)"

@@ -67,9 +67,10 @@ void run(const analysis_request& request, analysis_result& result) {
     run_outputs outputs;
     open_run_outputs(params, paths, outputs, request.durable_outputs);
 
+    // Merging is sized as the reconstruction is.
+    const int reconstruction_size = reconstruction_threads(threads, params, store.family_count);
     const reconstruction_result reconstruction =
-        reconstruct_haplotypes(params, store, request.progress, request.console,
-                               reconstruction_threads(threads, params, store.family_count));
+        reconstruct_haplotypes(params, store, request.progress, request.console, reconstruction_size);
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
 
@@ -86,9 +87,11 @@ void run(const analysis_request& request, analysis_result& result) {
     // calling thread. The test's arrays are held here, so that they are
     // given back while the commit waits for the disk.
     sharing_test_arrays test_arrays;
-    const int merge_size =
-        params.merge_switch == 1 ? reconstruction_threads(threads, params, store.family_count) : 1;
-    const int test_size = params.analysis_mode == 2 ? sharing_test_threads(threads, params, store.family_count) : 1;
+    const int merge_size = params.merge_switch == 1 ? reconstruction_size : 1;
+    // The straightforward test runs on one thread whatever the count.
+    const int test_size = params.analysis_mode == 2 && request.method == sharing_method::fast
+                              ? sharing_test_threads(threads, params, store.family_count)
+                              : 1;
     std::optional<work_team> team(std::in_place, std::max(merge_size, test_size));
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.

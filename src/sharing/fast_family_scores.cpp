@@ -118,11 +118,11 @@ haplotype_index index_haplotypes(const family_store& store, const transmission_a
     const int per_block = std::max(32, (f_count + 2 * team.size() - 1) / (2 * team.size()));
     const int blocks = (f_count + per_block - 1) / per_block;
     std::vector<distinct_rows> distinct(static_cast<std::size_t>(blocks));
-    team.run(blocks, [&](int b, int) {
-        const int first = b * per_block + 1, last = std::min(f_count, first + per_block - 1);
-        distinct_rows& rows = distinct[static_cast<std::size_t>(b)];
-        std::vector<int> slot = open_table(4 * static_cast<std::size_t>(last - first + 1));
-        for (int f = first; f <= last; ++f)
+    // Block b holds families b * per_block + 1 .. end.
+    team.run_blocks(f_count, per_block, [&](int begin, int end, int) {
+        distinct_rows& rows = distinct[static_cast<std::size_t>(begin / per_block)];
+        std::vector<int> slot = open_table(4 * static_cast<std::size_t>(end - begin));
+        for (int f = begin + 1; f <= end; ++f)
             for (int r = 1; r <= 4; ++r) {
                 const int* row = child_row(h, f, 1, r);
                 index.child_id[f][r] = number_row(slot, rows, row, row_hash(row, marker_count), marker_count);
@@ -141,17 +141,18 @@ haplotype_index index_haplotypes(const family_store& store, const transmission_a
     index.representative = index_vector<const int*>(1, std::max(1, index.count));
     for (int d = 1; d <= index.count; ++d) index.representative[d] = all.row[static_cast<std::size_t>(d) - 1];
 
-    team.run(blocks, [&](int b, int) {
-        const int first = b * per_block + 1, last = std::min(f_count, first + per_block - 1);
-        const std::vector<int>& id = distinct[static_cast<std::size_t>(b)].id;
-        for (int f = first; f <= last; ++f) {
+    team.run_blocks(f_count, per_block, [&](int begin, int end, int) {
+        const std::vector<int>& id = distinct[static_cast<std::size_t>(begin / per_block)].id;
+        for (int f = begin + 1; f <= end; ++f) {
             const ranged_view<int> ids = index.child_id[f];
             for (int r = 1; r <= 4; ++r) ids[r] = id[static_cast<std::size_t>(ids[r])];
+            const int* first_child[4] = {child_row(h, f, 1, 1), child_row(h, f, 1, 2), child_row(h, f, 1, 3),
+                                         child_row(h, f, 1, 4)};
             for (int c = 2; c <= store.child_count[f]; ++c)
                 for (int r = 1; r <= 4; ++r) {
                     const int* row = child_row(h, f, c, r);
                     int s = 1;
-                    while (s < 4 && child_row(h, f, 1, s) != row) ++s;
+                    while (s < 4 && first_child[s - 1] != row) ++s;
                     ids[4 * (c - 1) + r] = ids[s];
                 }
         }
