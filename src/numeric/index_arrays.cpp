@@ -34,6 +34,17 @@ void release_block(void* block, std::size_t bytes) {
     release_memory(bytes);
 }
 
+std::size_t range_size(int lo, int hi, const char* failure_message) {
+    const long long n = static_cast<long long>(hi) - lo + 1;
+    if (n < 0) run_error(failure_message);
+    return static_cast<std::size_t>(n);
+}
+
+void index_out_of_range(long index, long lo, long hi) {
+    std::fprintf(stderr, "internal error: index %ld outside %ld..%ld\n", index, lo, hi);
+    std::abort();
+}
+
 }  // namespace hapshare::detail
 
 namespace hapshare {
@@ -51,25 +62,6 @@ void prefault_pages(void* start, std::size_t bytes) {
     (void)start, (void)bytes;
 #endif
 }
-
-}  // namespace hapshare
-
-namespace hapshare::detail {
-
-std::size_t range_size(int lo, int hi, const char* failure_message) {
-    const long long n = static_cast<long long>(hi) - lo + 1;
-    if (n < 0) run_error(failure_message);
-    return static_cast<std::size_t>(n);
-}
-
-void index_out_of_range(long index, long lo, long hi) {
-    std::fprintf(stderr, "internal error: index %ld outside %ld..%ld\n", index, lo, hi);
-    std::abort();
-}
-
-}  // namespace hapshare::detail
-
-namespace hapshare {
 
 ragged_int_matrix::ragged_int_matrix(int nrl, int nrh, ranged_view<const int> len) : nrl_(nrl), nrh_(nrh) {
     const std::size_t rows = detail::range_size(nrl, nrh, "allocation failure 1 in matrix()");

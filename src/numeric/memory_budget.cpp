@@ -86,14 +86,13 @@ std::size_t number_in_file(const std::string& path) {
 // (version 1).
 std::size_t control_group_room() {
     std::size_t room = unlimited;
-    for_each_line(small_file_text("/proc/self/cgroup"), [&](std::string_view view) {
-        const std::string line(view);
+    for_each_line(small_file_text("/proc/self/cgroup"), [&](std::string_view line) {
         const std::size_t first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) return;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        std::string path = line.substr(second + 1);
+        if (first == std::string_view::npos || second == std::string_view::npos) return;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        std::string path(line.substr(second + 1));
         const bool unified = line.rfind("0::", 0) == 0;
-        if (!unified && controllers.find("memory") == std::string::npos) return;
+        if (!unified && controllers.find("memory") == std::string_view::npos) return;
         const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
         const char* max_file = unified ? "/memory.max" : "/memory.limit_in_bytes";
         const char* used_file = unified ? "/memory.current" : "/memory.usage_in_bytes";
