@@ -69,12 +69,14 @@ void run(const analysis_request& request, analysis_result& result) {
 
     // Merging is sized as the reconstruction is.
     const int reconstruction_size = reconstruction_threads(threads, params, store.family_count);
-    const reconstruction_result reconstruction =
+    reconstruction_result reconstruction =
         reconstruct_haplotypes(params, store, request.progress, request.console, reconstruction_size);
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
+    if (reconstruction.releasing.joinable()) reconstruction.releasing.join();
 
-    // The reconstruction's many small lists are gone; give their pages back
+    // The reconstruction's many small lists are gone and its threads have
+    // ended (both while the report was written); give the lists' pages back
     // before the test makes its large arrays, so that the run's peak is the
     // larger of the two stages and not their sum. Before the next threads
     // start: with a team's threads alive (asleep) it took 1.6 to 1.9 ms

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -204,15 +205,15 @@ reconstruction_result reconstruct(const run_parameters& params, family_store& st
               : ligate_segments(results, spans, allele_count, marker_count, progress, console, &team);
     clear_progress(progress);
     // The segments' many small lists go back on a thread of their own while
-    // the report is written and the phases assigned (the team's threads,
-    // resting since the joins began, would first have to wake).
-    std::jthread releasing;  // joined on return
+    // the report is written, the phases assigned and the next stages begin
+    // (the team's threads, resting since the joins began, would first have
+    // to wake).
+    reconstruction_result out;
     try {
-        releasing = std::jthread([spent = std::move(results)]() mutable { spent.clear(); });
+        out.releasing = std::jthread([spent = std::move(results)]() mutable { spent.clear(); });
     } catch (const std::system_error&) {
         results.clear();  // no thread: here and now
     }
-    reconstruction_result out;
     out.report = printed_text([&](std::FILE* text) { write_haplotype_report(text, haplotypes, marker_count, &team); });
     out.haplotype_count = haplotypes.frequency.size();
     assign_phases(haplotypes.rows, haplotypes.frequency, haplotypes.groups, store, marker_count, &team);
@@ -229,8 +230,20 @@ void check_segment_sizes(const run_parameters& params, const family_store& store
 reconstruction_result reconstruct_haplotypes(const run_parameters& params, family_store& store,
                                              progress_meter* progress, std::FILE* console, int thread_count) {
     try {
-        work_team team(resolve_thread_count(thread_count));
-        return reconstruct(params, store, progress, console, team);
+        auto team = std::make_unique<work_team>(resolve_thread_count(thread_count));
+        reconstruction_result out = reconstruct(params, store, progress, console, *team);
+        // The team's threads are woken to end, and collected, beside the
+        // lists' release rather than before the caller goes on: waking
+        // fifteen sleeping threads alone takes most of a millisecond.
+        // Without a thread for that, here and now.
+        try {
+            out.releasing = std::jthread([release = std::move(out.releasing), ended = std::move(team)]() mutable {
+                ended.reset();
+                if (release.joinable()) release.join();
+            });
+        } catch (const std::system_error&) {
+        }
+        return out;
     } catch (const std::bad_alloc&) {
         run_error("allocation failure in haplotype reconstruction");
     }

@@ -5,6 +5,7 @@
 // in the family store.
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "driver/family_store.h"
 #include "driver/run_parameters.h"
@@ -21,6 +22,11 @@ void check_segment_sizes(const run_parameters& params, const family_store& store
 struct reconstruction_result {
     std::string report;       // the haplotype report, as the output file holds it
     int haplotype_count = 0;  // haplotypes in the report
+    // The segments' working lists go back, and the reconstruction's threads
+    // end, on a thread of their own, which may still run on return: joined
+    // when the result goes, or sooner by a caller that wants that memory
+    // back (or the cores free) first.
+    std::jthread releasing;
 };
 
 // Returns the report; on return every parent holds the two haplotypes of the

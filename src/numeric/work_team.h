@@ -9,6 +9,8 @@
 // the order the indices run in: every index writes only its own outputs, and
 // whatever must be added up in order is added up by the caller afterwards.
 // So a run gives the same bytes with any number of threads.
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -91,7 +93,15 @@ private:
     void work(int worker);
     void take_indices(int worker);
 
-    std::vector<std::thread> helpers_;
+    // A helper's thread and what it needs to start; reserved whole before
+    // the first thread starts, so that no entry moves while threads read it.
+    struct helper {
+        work_team* team;
+        int worker;
+        pthread_t thread;
+    };
+    static void* start_helper(void* entry);
+    std::vector<helper> helpers_;
     std::mutex mutex_;  // for sleeping helpers and a failure's exception
     std::condition_variable wake_;
     std::atomic<std::uint64_t> generation_{0};  // the latest job's number; helpers watch it
