@@ -100,6 +100,21 @@ TEST(WorkTeam, ADismissedTeamRunsItsJobsOnTheCaller) {
     }
 }
 
+// Helpers run on stacks smaller than the system's default; a job may still
+// use half a megabyte of stack on any thread (the stages use far less).
+TEST(WorkTeam, AJobHasHalfAMegabyteOfStackOnEveryThread) {
+    work_team team(7);
+    std::atomic<long long> total{0};
+    team.run(64, [&](int index, int) {
+        volatile unsigned char block[512 * 1024];
+        for (std::size_t i = 0; i < sizeof block; i += 4096) block[i] = static_cast<unsigned char>(index);
+        long long sum = 0;
+        for (std::size_t i = 0; i < sizeof block; i += 4096) sum += block[i];
+        total += sum;
+    });
+    EXPECT_EQ(total, 128LL * (63 * 64 / 2));
+}
+
 // An EM runs hundreds of short jobs in a row; each must see its own job's
 // indices and leave nothing behind for the next.
 TEST(WorkTeam, ManyShortJobsInARow) {
