@@ -5,8 +5,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>

@@ -33,11 +33,11 @@ int useful_threads(int requested, double work, double units_per_thread) {
 namespace {
 
 // A helper's jobs need far less than 128 kB of stack: the whole test suite
-// and the benchmark's runs pass with that much on every thread. A
-// megabyte, in place of the usual 8 MB, lets the C library keep the stacks
-// of a team that ends for the next one (it holds 40 MB of them), which
-// saves about a third of a millisecond in starting and ending fifteen
-// threads, and as much again in mapping their stacks.
+// and the benchmark's runs pass with that much on every thread. With a
+// megabyte, in place of the usual 8 MB, the C library keeps the stacks of
+// a team that ends for the next one (it holds 40 MB of them) rather than
+// unmapping and mapping them again: starting fifteen threads and ending
+// them each take about 0.3 ms less.
 constexpr std::size_t helper_stack_bytes = std::size_t{1} << 20;
 
 }  // namespace
