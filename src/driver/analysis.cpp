@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "driver/family_store.h"
 #include "driver/pvalue_report.h"
@@ -73,14 +74,18 @@ void run(const analysis_request& request, analysis_result& result) {
         reconstruct_haplotypes(params, store, request.progress, request.console, reconstruction_size);
     write_text(*outputs.report, reconstruction.report);
     result.haplotype_count = reconstruction.haplotype_count;
+    // Merging reads the report back first, while the reconstruction's
+    // threads end.
+    std::optional<merge_table> parsed;
+    if (params.merge_switch == 1) parsed = parse_report_for_merging(params, store, reconstruction.report);
     if (reconstruction.releasing.joinable()) reconstruction.releasing.join();
 
     // The reconstruction's many small lists are gone and its threads have
-    // ended (both while the report was written); give the lists' pages back
-    // before the test makes its large arrays, so that the run's peak is the
-    // larger of the two stages and not their sum. Before the next threads
-    // start: with a team's threads alive (asleep) it took 1.6 to 1.9 ms
-    // instead of 0.2 at 2,000 families.
+    // ended (both while the report was written and read back); give the
+    // lists' pages back before the test makes its large arrays, so that the
+    // run's peak is the larger of the two stages and not their sum. Before
+    // the next threads start: with a team's threads alive (asleep) it took
+    // 1.6 to 1.9 ms instead of 0.2 at 2,000 families.
     if (request.trim_memory_between_stages) malloc_trim(0);
 
     // One team of threads for merging, the test and the commit: starting and
@@ -98,7 +103,7 @@ void run(const analysis_request& request, analysis_result& result) {
     // Merging reads the reconstruction's report and rewrites its phases, so it
     // follows it, before the test.
     if (params.merge_switch == 1) {
-        const merge_result merged = merge_rare_haplotypes(params, store, reconstruction.report, *team);
+        const merge_result merged = merge_rare_haplotypes(params, store, std::move(*parsed), *team);
         write_text(*outputs.merged, merged.merged_table);
         result.haplotype_count = merged.haplotype_count;
     }

@@ -15,9 +15,18 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
 
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    work_team& team) {
+    return merge_rare_haplotypes(params, store, parse_report_for_merging(params, store, report), team);
+}
+
+merge_table parse_report_for_merging(const run_parameters& params, const family_store& store,
+                                     std::string_view report) {
+    return parse_haplotype_report(params.output_file, report, store.family_count, params.marker_count,
+                                  params.allele_count);
+}
+
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, merge_table table,
+                                   work_team& team) {
     const int m = params.marker_count;
-    merge_table table =
-        parse_haplotype_report(params.output_file, report, store.family_count, m, params.allele_count);
     // The distances of the rare haplotypes to the common ones (at most a
     // quarter of all pairs) take a fraction of a nanosecond a marker; small
     // tables stay on the calling thread.

@@ -5,6 +5,7 @@
 
 #include "driver/family_store.h"
 #include "driver/run_parameters.h"
+#include "merge/merge_steps.h"
 #include "numeric/work_team.h"
 
 namespace hapshare {
@@ -35,6 +36,13 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
 // The same on `team`, which the caller owns. The phases are chosen on it
 // too, as the reconstruction chooses them.
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
+                                   work_team& team);
+// The same in two steps, for a caller with other waiting to do meanwhile:
+// the report parsed (which needs nothing but its text and stops the run as
+// above when it does not match), then the merging of the parsed table.
+merge_table parse_report_for_merging(const run_parameters& params, const family_store& store,
+                                     std::string_view report);
+merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, merge_table table,
                                    work_team& team);
 
 }  // namespace hapshare
