@@ -31,8 +31,9 @@ namespace hapshare {
 
 namespace {
 
-// Threads from which the joins follow the segments on a thread of their own.
-// On fewer, that thread would take a core from the segments.
+// Threads from which the joins follow the segments on a thread of their own,
+// and the team ends on one after them. On fewer, that thread would take a
+// core from the segments, or from the caller.
 constexpr int early_join_threads = 4;
 
 // The joins on a thread of their own, each waiting for the segment it joins.
@@ -234,14 +235,17 @@ reconstruction_result reconstruct_haplotypes(const run_parameters& params, famil
         reconstruction_result out = reconstruct(params, store, progress, console, *team);
         // The team's threads are woken to end, and collected, beside the
         // lists' release rather than before the caller goes on: waking
-        // fifteen sleeping threads alone takes most of a millisecond.
-        // Without a thread for that, here and now.
-        try {
-            out.releasing = std::jthread([release = std::move(out.releasing), ended = std::move(team)]() mutable {
-                ended.reset();
-                if (release.joinable()) release.join();
-            });
-        } catch (const std::system_error&) {
+        // fifteen sleeping threads alone takes most of a millisecond. A
+        // small team ends quickly here and now, as does a team when no
+        // thread can be had.
+        if (team->size() >= early_join_threads) {
+            try {
+                out.releasing = std::jthread([release = std::move(out.releasing), ended = std::move(team)]() mutable {
+                    ended.reset();
+                    if (release.joinable()) release.join();
+                });
+            } catch (const std::system_error&) {
+            }
         }
         return out;
     } catch (const std::bad_alloc&) {
