@@ -160,11 +160,12 @@ std::size_t listed_bytes(const segment_view& segment, const family_configuration
            sizeof(int) * (static_cast<std::size_t>(segment.marker_count()) + 1);
 }
 
-void enumerate_family(const segment_view& segment, int m, family_configurations& family) {
+// `bound`: configuration_bound's for family m.
+void enumerate_family(const segment_view& segment, int m, unsigned long long bound, family_configurations& family) {
     const int ls = segment.marker_count();
     // The bound is the list's length when the parents are typed, the usual
     // case: one allocation, and no copy at the end.
-    family.list.reserve(static_cast<std::size_t>(configuration_bound(segment, m)));
+    family.list.reserve(static_cast<std::size_t>(bound));
     family.first.reserve(static_cast<std::size_t>(ls) + 1);
     family.first.assign(1, 0);
     for (int j = 1; j <= ls; ++j) {
@@ -203,29 +204,32 @@ std::vector<family_configurations> enumerate_configurations(const segment_view& 
     // whose claim fails.
     std::size_t total = 0;
     bool fits = true;
+    std::vector<unsigned long long> bound(static_cast<std::size_t>(family_count) + 1, 0);
     for (int m = 1; m <= family_count && fits; ++m) {
-        unsigned long long bound = 0;
-        const std::size_t bytes = configuration_bytes(segment, m, bound);
+        const std::size_t bytes = configuration_bytes(segment, m, bound[static_cast<std::size_t>(m)]);
         fits = bytes <= std::numeric_limits<std::size_t>::max() - total;
         total += fits ? bytes : 0;
     }
     if (fits && held.grow(total)) {
         for_each_item(team, 1, family_count, family_block,
-                      [&](int m, int) { enumerate_family(segment, m, families[static_cast<std::size_t>(m)]); });
+                      [&](int m, int) {
+                          const std::size_t f = static_cast<std::size_t>(m);
+                          enumerate_family(segment, m, bound[f], families[f]);
+                      });
         std::size_t listed = 0;
         for (int m = 1; m <= family_count; ++m) listed += listed_bytes(segment, families[static_cast<std::size_t>(m)]);
         held.shrink(total - listed);
     } else {
         for (int m = 1; m <= family_count; ++m) {
-            family_configurations& family = families[static_cast<std::size_t>(m)];
-            unsigned long long bound = 0;
-            const std::size_t bound_bytes = configuration_bytes(segment, m, bound);
+            const std::size_t f = static_cast<std::size_t>(m);
+            family_configurations& family = families[f];
+            const std::size_t bound_bytes = configuration_bytes(segment, m, bound[f]);
             if (!held.grow(bound_bytes))
                 enumeration_too_large(segment, m,
-                                      "the parents' genotypes allow up to " + std::to_string(bound) +
+                                      "the parents' genotypes allow up to " + std::to_string(bound[f]) +
                                           " configurations at the segment's markers",
                                       bound_bytes);
-            enumerate_family(segment, m, family);
+            enumerate_family(segment, m, bound[f], family);
             held.shrink(bound_bytes - listed_bytes(segment, family));
         }
     }

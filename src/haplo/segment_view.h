@@ -15,7 +15,6 @@ namespace hapshare {
 // Families a thread takes at a time in the reconstruction's per-family work.
 inline constexpr int family_block = 8;
 
-
 struct segment_span {
     int number = 1;        // s, 1..segment_count
     int offset = 0;        // markers offset+1 .. offset+marker_count of the whole map

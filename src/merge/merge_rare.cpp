@@ -10,11 +10,6 @@ merge_result merge_rare_haplotypes(const run_parameters& params, family_store& s
                                    int thread_count) {
     // Sized as the run sizes it: a small run's merging stays on one thread.
     work_team team(reconstruction_threads(thread_count, params, store.family_count));
-    return merge_rare_haplotypes(params, store, report, team);
-}
-
-merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
-                                   work_team& team) {
     return merge_rare_haplotypes(params, store, parse_report_for_merging(params, store, report), team);
 }
 

@@ -33,13 +33,11 @@ struct merge_result {
 // reconstruction does); the result is the same for every count.
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
                                    int thread_count = 1);
-// The same on `team`, which the caller owns. The phases are chosen on it
-// too, as the reconstruction chooses them.
-merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, std::string_view report,
-                                   work_team& team);
 // The same in two steps, for a caller with other waiting to do meanwhile:
 // the report parsed (which needs nothing but its text and stops the run as
-// above when it does not match), then the merging of the parsed table.
+// above when it does not match), then the merging of the parsed table on
+// `team`, which the caller owns; the phases are chosen on it too, as the
+// reconstruction chooses them.
 merge_table parse_report_for_merging(const run_parameters& params, const family_store& store,
                                      std::string_view report);
 merge_result merge_rare_haplotypes(const run_parameters& params, family_store& store, merge_table table,

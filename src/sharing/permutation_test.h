@@ -38,8 +38,9 @@ struct permutation_arrays {
     // draw_replicates' layout. Family j's row holds, for the sign pairs v = 0
     // and 1 (bit 0: father negated, bit 1: mother negated), its d of markers
     // 1..M, so that a family's contribution to every marker is one contiguous
-    // pass; pairs 3 and 2 are those negated. Replicates are drawn a batch at a time and summed side by side,
-    // each thread of the stage in scratch space of its own.
+    // pass; pairs 3 and 2 are those negated. Replicates are drawn a batch at
+    // a time and summed side by side, each thread of the stage in scratch
+    // space of its own.
     int batch_size = 0;      // replicates per batch
     int padded_markers = 0;  // P: M rounded up to a multiple of 4, the extra ones 0
     matrix family_rows;      // [1..F][1..2P]: d of marker i for v = 0, 1 at vP + i
