@@ -65,11 +65,9 @@ work_team::work_team(int thread_count) {
 }
 
 void work_team::dismiss() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_ = true;
+    doorbell_.fetch_add(1);
+    doorbell_.notify_all();
 }
 
 work_team::~work_team() {
@@ -125,10 +123,17 @@ void work_team::work(int worker) {
     for (;;) {
         spin_until([&] { return generation_.load(std::memory_order_acquire) != seen || stopping_.load(); });
         if (generation_.load(std::memory_order_acquire) == seen && !stopping_.load()) {
-            std::unique_lock<std::mutex> lock(mutex_);
+            // Counted among the sleepers before the last look at the job
+            // number: a caller that opens a job after that look sees the
+            // count and rings, so no job is slept through.
             ++sleepers_;
-            wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
-            --sleepers_;
+            for (;;) {
+                const std::uint32_t rung = doorbell_.load();
+                if (generation_.load() != seen || stopping_.load()) break;
+                doorbell_.wait(rung);
+            }
+            // The caller woke one sleeper; that one wakes the rest.
+            if (--sleepers_ > 0) doorbell_.notify_all();
         }
         if (stopping_.load()) return;
         seen = generation_.load(std::memory_order_acquire);
@@ -154,9 +159,12 @@ void work_team::run_job(int count, job_function function, void* context) {
     const std::uint64_t number = generation_.load(std::memory_order_relaxed) + 1;
     open_.store(number);
     generation_.store(number);
+    // Waking a sleeping thread takes tens of microseconds of the waker's
+    // time (on a virtual machine, up to a few hundred for a team), so the
+    // caller wakes only one, which wakes the others while the caller works.
     if (sleepers_.load() > 0) {
-        { const std::lock_guard<std::mutex> lock(mutex_); }
-        wake_.notify_all();
+        doorbell_.fetch_add(1);
+        doorbell_.notify_one();
     }
     take_indices(0);
     // Every index is handed out: close the job and wait for the helpers inside

@@ -12,7 +12,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -102,11 +101,11 @@ private:
     };
     static void* start_helper(void* entry);
     std::vector<helper> helpers_;
-    std::mutex mutex_;  // for sleeping helpers and a failure's exception
-    std::condition_variable wake_;
+    std::mutex mutex_;  // for a failure's exception
     std::atomic<std::uint64_t> generation_{0};  // the latest job's number; helpers watch it
     std::atomic<bool> stopping_{false};
-    std::atomic<int> sleepers_{0};  // helpers waiting on wake_
+    std::atomic<int> sleepers_{0};          // helpers asleep, or about to sleep, on doorbell_
+    std::atomic<std::uint32_t> doorbell_{0};  // rung (changed) to wake sleepers: a new job, or the end
 
     // The job in hand, written before it is opened. A helper counts itself in
     // `inside_` and then checks that the job it saw is still open; the caller
