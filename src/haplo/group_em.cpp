@@ -12,9 +12,12 @@ namespace hapshare {
 namespace {
 ranged_view<const double> one_based(const std::vector<double>& v) { return {v.data(), 1, static_cast<int>(v.size())}; }
 
-// Groups and haplotypes of an EM iteration worth a team's job: about a
-// millisecond of work.
-constexpr double em_units_per_job = 100000;
+// Groups and haplotypes of an EM iteration worth sharing out: 50 to 80
+// microseconds of work on one thread, which fifteen threads do in 35 to 40,
+// their two meetings included. A join's EM at 2,000 families and 40 markers
+// (under 10,000) gains nothing; at 200 markers, or at 5,000 families, its
+// iterations take a third less.
+constexpr double em_units_per_job = 12000;
 }  // namespace
 
 em_families_builder::em_families_builder(int haplotype_count)

@@ -80,9 +80,9 @@ struct em_result {
 // the families' shares are formed side by side and added in family order, so
 // the frequencies are the same doubles.
 // An iteration is shared out only when it is large enough to pay for the
-// threads' meeting at its end (small ones stay on the caller: a join's EM
-// over a few thousand groups takes tens of microseconds an iteration, and a
-// thread that the system suspends would hold the others up for longer).
+// threads' two meetings in it (small ones stay on the caller: an iteration
+// over a few thousand groups takes tens of microseconds, and a thread that
+// the system suspends would hold the others up for longer).
 em_result group_em(double start_frequency, int haplotype_count, const em_families& families,
                    std::FILE* console = stdout, work_team* team = nullptr);
 
