@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "numeric/run_stop.h"
@@ -130,6 +132,31 @@ TEST(WorkTeam, ManyShortJobsInARow) {
         }
     }
     EXPECT_EQ(got, expected);
+}
+
+// Helpers that have gone to sleep between jobs (the caller was away far
+// longer than they wait awake) come back for the next job, and all of them,
+// not only the one the caller wakes; and a team whose helpers sleep ends.
+// Each job's indices hold on until every helper has taken one, with a
+// deadline, so a helper that sleeps through shows as a short count, not a
+// hang.
+TEST(WorkTeam, HelpersThatSleptWakeForTheNextJob) {
+    constexpr int size = 4;
+    auto team = std::make_unique<work_team>(size);
+    if (team->size() < size) GTEST_SKIP() << "the system gave the team fewer threads";
+    for (int round = 0; round < 5; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::atomic<int> seen_mask{0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        team->run(size * 8, [&](int, int worker) {
+            seen_mask.fetch_or(1 << worker);
+            while (seen_mask.load() != (1 << size) - 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        });
+        EXPECT_EQ(seen_mask.load(), (1 << size) - 1) << "round " << round;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    team.reset();  // ends with every helper asleep
 }
 
 // Items pass stages 0, 1, 2; failures at several items and stages. The one
