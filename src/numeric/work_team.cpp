@@ -1,9 +1,13 @@
 #include "numeric/work_team.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -40,6 +44,25 @@ namespace {
 // them each take about 0.3 ms less.
 constexpr std::size_t helper_stack_bytes = std::size_t{1} << 20;
 
+// Sleeping and waking on the doorbell, with the kernel's futex directly:
+// std::atomic's wait yields the processor a few times before it sleeps, and
+// a thread that has yielded is woken up late, on two cores 1 to 3 ms after
+// the ring where the caller works on, for whole stages of short jobs.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t* futex_word(std::atomic<std::uint32_t>& bell) { return reinterpret_cast<std::uint32_t*>(&bell); }
+
+// Returns once `bell` no longer holds `rung` (or at once if it has changed,
+// or on a signal; the caller looks again).
+void sleep_while_rung_is(std::atomic<std::uint32_t>& bell, std::uint32_t rung) {
+    (void)syscall(SYS_futex, futex_word(bell), FUTEX_WAIT_PRIVATE, rung, nullptr, nullptr, 0);
+}
+
+void wake_sleepers(std::atomic<std::uint32_t>& bell, int count) {
+    (void)syscall(SYS_futex, futex_word(bell), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 void* work_team::start_helper(void* entry) {
@@ -67,7 +90,7 @@ work_team::work_team(int thread_count) {
 void work_team::dismiss() {
     stopping_ = true;
     doorbell_.fetch_add(1);
-    doorbell_.notify_all();
+    wake_sleepers(doorbell_, INT_MAX);
 }
 
 work_team::~work_team() {
@@ -130,10 +153,10 @@ void work_team::work(int worker) {
             for (;;) {
                 const std::uint32_t rung = doorbell_.load();
                 if (generation_.load() != seen || stopping_.load()) break;
-                doorbell_.wait(rung);
+                sleep_while_rung_is(doorbell_, rung);
             }
             // The caller woke one sleeper; that one wakes the rest.
-            if (--sleepers_ > 0) doorbell_.notify_all();
+            if (--sleepers_ > 0) wake_sleepers(doorbell_, INT_MAX);
         }
         if (stopping_.load()) return;
         seen = generation_.load(std::memory_order_acquire);
@@ -164,7 +187,7 @@ void work_team::run_job(int count, job_function function, void* context) {
     // caller wakes only one, which wakes the others while the caller works.
     if (sleepers_.load() > 0) {
         doorbell_.fetch_add(1);
-        doorbell_.notify_one();
+        wake_sleepers(doorbell_, 1);
     }
     take_indices(0);
     // Every index is handed out: close the job and wait for the helpers inside
