@@ -46,8 +46,9 @@ constexpr std::size_t helper_stack_bytes = std::size_t{1} << 20;
 
 // Sleeping and waking on the doorbell, with the kernel's futex directly:
 // std::atomic's wait yields the processor a few times before it sleeps, and
-// a thread that has yielded is woken up late, on two cores 1 to 3 ms after
-// the ring where the caller works on, for whole stages of short jobs.
+// a thread that has yielded is woken late. On two cores it ran 1 to 3 ms
+// after the ring, while the caller went through whole stages of short jobs
+// alone.
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free);
 
